@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs what the build needs from Debian's packages, when missing.
+set -eu
+packages="cmake g++ make pkg-config libicu-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev fonts-noto-cjk"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

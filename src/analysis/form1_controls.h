@@ -1,0 +1,65 @@
+#pragma once
+// The main window's controls and shared state, as the runs and the window
+// read and write them. TForm1 (app/main_window.h) adds the handlers; the
+// layers below app work on this part of it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/host.h"
+#include "platform/string_grid.h"
+#include "tables/language_table.h"
+
+namespace larkspire {
+
+class TForm2;
+class TForm3;
+
+class TForm1Controls : public TForm {
+ public:
+  explicit TForm1Controls(Host& host);
+
+  Host& host;
+
+  // Buttons: 3 check, 4 convert, 5 abort, 6 save list, 1/2 folder pickers,
+  // 7/10 program pickers, 8/9 the two dialogs.
+  TBitBtn BitBtn1{u"BitBtn1"}, BitBtn2{u"BitBtn2"}, BitBtn3{u"BitBtn3"}, BitBtn4{u"BitBtn4"},
+      BitBtn5{u"BitBtn5"}, BitBtn6{u"BitBtn6"}, BitBtn7{u"BitBtn7"}, BitBtn8{u"BitBtn8"}, BitBtn9{u"BitBtn9"},
+      BitBtn10{u"BitBtn10"};
+  TCheckBox CheckBox1{u"CheckBox1"}, CheckBox2{u"CheckBox2"}, CheckBox3{u"CheckBox3"}, CheckBox4{u"CheckBox4"},
+      CheckBox5{u"CheckBox5"}, CheckBox6{u"CheckBox6"}, CheckBox7{u"CheckBox7"}, CheckBox8{u"CheckBox8"},
+      CheckBox9{u"CheckBox9"}, CheckBox10{u"CheckBox10"}, CheckBox11{u"CheckBox11"};
+  TLabel Label1{u"Label1"}, Label2{u"Label2"}, Label3{u"Label3"}, Label4{u"Label4"}, Label5{u"Label5"};
+  TEdit Edit1{u"Edit1"}, Edit2{u"Edit2"}, Edit3{u"Edit3"}, Edit4{u"Edit4"};
+  TComboBox ComboBox1{u"ComboBox1"};
+  TStringGrid StringGrid1{u"StringGrid1", 15, 2};
+  TMemo Memo1{u"Memo1"}, Memo2{u"Memo2"}, Memo3{u"Memo3"};
+  TStatusBar StatusBar1{u"StatusBar1"};
+  TOpenDialog OpenDialog1;
+  TSaveDialog SaveDialog1;
+
+  // Shared state.
+  std::uint8_t abortFlag = 0;
+  std::uint8_t runningFlag = 0;     // check run or export in progress
+  bool convertRunning = false;      // convert run in progress
+  UString codePartText;
+  std::string programFolder;        // with a trailing separator
+  std::string settingsPath;
+  std::vector<UString> exclusionStaging;
+  TLanguageStaging languageStaging{};
+  int languageEntryCount = 0;
+  UString savedStyleName;
+
+  // The two dialogs, set by the program entry once they exist.
+  TForm2* Form2 = nullptr;
+  TForm3* Form3 = nullptr;
+
+  // The message log: `message` as the status text and as a line of Memo1.
+  void Log(UStringView message);
+  // True while a check or convert run is in progress.
+  bool RunInProgress() const { return runningFlag != 0 || convertRunning; }
+};
+
+}  // namespace larkspire

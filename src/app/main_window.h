@@ -1,0 +1,64 @@
+#pragma once
+// TForm1: the main window. Controls and shared state come from
+// TForm1Controls; this class adds the event handlers.
+
+#include "analysis/form1_controls.h"
+#include "platform/string_grid.h"
+
+namespace larkspire {
+
+class TForm1 : public TForm1Controls {
+ public:
+  explicit TForm1(Host& host);
+
+  // Window events.
+  void FormCreate();
+  // Writes the settings; a failed write shows the error and sets canClose
+  // to false.
+  void FormCloseQuery(bool& canClose);
+  void FormDestroy();
+  // Refuses (resize = false) a frame below 1200 x 700.
+  void FormCanResize(int& newWidth, int& newHeight, bool& resize);
+  void FormResize();
+  void ComboBox1Click();
+
+  // Pickers and external tools.
+  void BitBtn1Click();
+  void BitBtn2Click();
+  void BitBtn7Click();
+  void BitBtn10Click();
+  // Runs.
+  void BitBtn3Click();  // check run
+  void BitBtn4Click();  // convert run
+  void BitBtn5Click();  // abort
+  // Check list.
+  void BitBtn6Click();
+  void ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath);
+  void StringGrid1MouseDown(TMouseButton button, int x, int y);
+  // Dialogs.
+  void BitBtn8Click();
+  void BitBtn9Click();
+  // Bulk marking.
+  void CheckBox1Click();
+  void CheckBox2Click();
+  void CheckBox3Click();
+
+  // The file version of the build ("" when none).
+  static UString GetVersionText();
+  // Names of the visual styles: the system style first, then the program's.
+  static const std::vector<UString>& StyleNames();
+  static constexpr char16_t kSystemStyle[] = u"System";
+  static constexpr char16_t kStartStyle[] = u"Auric";
+  // The style in force (applied through the host's style hook).
+  const UString& CurrentStyle() const { return m_currentStyle; }
+  // Applies a style by name; false when the name is unknown. The window
+  // listens through OnStyleChanged.
+  bool TrySetStyle(UStringView name);
+  std::function<void(const UString&)> OnStyleChanged;
+
+ private:
+  void ClearCheckList();
+  UString m_currentStyle;
+};
+
+}  // namespace larkspire

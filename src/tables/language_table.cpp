@@ -1,0 +1,1 @@
+#include "tables/language_table.h"

@@ -1,0 +1,2 @@
+// PLACEHOLDER: replaced by the real loader.
+#include "text/text_load.h"
