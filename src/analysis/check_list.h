@@ -1,0 +1,48 @@
+#pragma once
+// The check list: the fifteen columns of the main window's grid and the
+// operations every layer shares on it.
+
+#include <array>
+
+#include "platform/string_grid.h"
+
+namespace larkspire {
+
+enum CheckListColumn : int {
+  colNo = 0,         // "No."
+  colRun = 1,        // "実行": never written; the view draws the mark's box
+  colCheck = 2,      // "チェック": removal mark, "1" = remove
+  colFile = 3,       // "ファイル名": full path
+  colStartLine = 4,  // "開始行"
+  colEndLine = 5,    // "終了行"
+  colStartPos = 6,   // "開始位置"
+  colEndPos = 7,     // "終了位置"
+  colContent = 8,    // "内容": the start line
+  colMarker = 9,     // "コメント記号"
+  colEncoding = 10,  // "文字コード"
+  colLineBreak = 11, // "改行コード"
+  colEof = 12,       // "EOFコード"
+  colModified = 13,  // "更新日時"
+  colSize = 14,      // "ファイルサイズ"
+  kCheckListColumns = 15
+};
+
+inline constexpr std::array<const char16_t*, kCheckListColumns> kCheckListHeaders = {
+    u"No.", u"実行", u"チェック", u"ファイル名", u"開始行", u"終了行", u"開始位置", u"終了位置",
+    u"内容", u"コメント記号", u"文字コード", u"改行コード", u"EOFコード", u"更新日時", u"ファイルサイズ"};
+
+inline constexpr std::array<int, kCheckListColumns> kCheckListWidths = {40, 40, 50, 250, 50, 50, 50, 50,
+                                                                         300, 70, 70, 70, 70, 120, 70};
+
+// Column 9 of the file-without-comments row.
+inline constexpr char16_t kNoComment[] = u"コメントなし";
+
+// Empties the list: columns 1 to ColCount-1 of rows 1 to RowCount-1 become
+// empty, then RowCount = 2. Column 0 is kept.
+void ClearCheckList(TStringGrid& grid);
+
+// The list counts as non-empty when it has more than two rows or row 1
+// names a file.
+bool CheckListIsEmpty(const TStringGrid& grid);
+
+}  // namespace larkspire
