@@ -4,7 +4,8 @@ namespace larkspire {
 
 void ClearCheckList(TStringGrid& grid) {
   for (int row = 1; row < grid.RowCount(); ++row)
-    for (int col = 1; col < grid.ColCount(); ++col) grid.SetCell(col, row, {});
+    for (int col = 1; col < grid.ColCount(); ++col)
+      if (!grid.CellIsEmpty(col, row)) grid.SetCell(col, row, {});
   grid.SetRowCount(2);
 }
 

@@ -8,26 +8,40 @@
 
 namespace larkspire {
 
-// The markers for `path` from the language table of form.Form3 (defaults
-// when there is no table).
+// The language table the runs use: form.Form3's grid, or a grid holding the
+// built-in entries when there is no dialog.
+const TStringGrid& LanguageTableFor(const TForm1Controls& form);
+
+// The markers for `path` from LanguageTableFor(form); the defaults "/*",
+// "*/", "//" when no active entry matches the path's lower-cased extension.
 TMarkerSet LanguageLookupFor(const TForm1Controls& form, UStringView path);
 
 // First position (from 1) of `marker` outside a double-quoted string, or 0.
-// An empty marker matches nothing.
+// Only '"' delimits strings, and a quote right after a backslash does not.
+// An empty line or an empty marker gives 0.
 int MarkerSearch(UStringView line, UStringView marker);
 
-// String-literal test: true when the marker at `pos` (ending before `end`)
-// counts as outside a string literal.
+// String-literal test: true when the marker at `pos` (with `end` the
+// position just after it) counts as outside a string literal. A marker
+// inside an open string counts as inside only when a closing quote follows
+// it (looked for from end + 1 to the next-to-last character). pos 0, a
+// line shorter than pos or than 3 characters: true.
 bool StringLiteralTest(UStringView line, int pos, int end);
 
 // Code-part extraction: true when `line` ends outside a block comment.
 // Appends the line's code (the line without its comments) to
-// form.codePartText; callers empty it first. Pumps messages once per pass
-// and stops when the abort flag is set.
+// form.codePartText; callers empty it first. The end marker closing a
+// start marker is looked for after that start marker, and the code goes on
+// after the whole end marker. Pumps messages once per pass and stops when
+// the abort flag is set (the text then holds what was collected so far).
 bool CodePartExtraction(TForm1Controls& form, UStringView line, UStringView path, bool startsInBlock);
+// The same with the file's markers already looked up (the scanner calls it
+// once per line).
+bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock);
 
 // Exclusion test: true when `line` contains a non-empty line of the
-// exclusion list (form.Form2's editor).
+// exclusion list (form.Form2's editor) as a case-sensitive substring;
+// false when there is no dialog.
 bool ExclusionTest(const TForm1Controls& form, UStringView line);
 
 }  // namespace larkspire

@@ -1,1 +1,180 @@
 #include "app/main_window.h"
+
+#include "analysis/check_list.h"
+#include "app/settings.h"
+#include "app/styles.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "tables/form2.h"
+#include "tables/form3.h"
+
+#ifndef LARKSPIRE_VERSION
+#define LARKSPIRE_VERSION ""
+#endif
+
+namespace larkspire {
+
+namespace {
+
+// Smallest frame the window may be given.
+constexpr int kMinFrameWidth = 1200;
+constexpr int kMinFrameHeight = 700;
+
+}  // namespace
+
+TForm1::TForm1(Host& h) : TForm1Controls(h) {
+  // The event bindings of the window's design.
+  BitBtn1.OnClick = [this] { BitBtn1Click(); };
+  BitBtn2.OnClick = [this] { BitBtn2Click(); };
+  BitBtn3.OnClick = [this] { BitBtn3Click(); };
+  BitBtn4.OnClick = [this] { BitBtn4Click(); };
+  BitBtn5.OnClick = [this] { BitBtn5Click(); };
+  BitBtn6.OnClick = [this] { BitBtn6Click(); };
+  BitBtn7.OnClick = [this] { BitBtn7Click(); };
+  BitBtn8.OnClick = [this] { BitBtn8Click(); };
+  BitBtn9.OnClick = [this] { BitBtn9Click(); };
+  BitBtn10.OnClick = [this] { BitBtn10Click(); };
+  CheckBox1.OnClick = [this] { CheckBox1Click(); };
+  CheckBox2.OnClick = [this] { CheckBox2Click(); };
+  for (TCheckBox* box : {&CheckBox3, &CheckBox4, &CheckBox5, &CheckBox8}) box->OnClick = [this] { CheckBox3Click(); };
+  ComboBox1.OnClick = [this] { ComboBox1Click(); };
+}
+
+UString TForm1::GetVersionText() { return FromUtf8(LARKSPIRE_VERSION); }
+
+void TForm1::FormCreate() {
+  programFolder = ExecutableFolder();
+  // A path set beforehand (tests, the command line) takes precedence.
+  if (noSettingsFile) settingsPath.clear();
+  else if (settingsPath.empty()) settingsPath = DefaultSettingsPath(programFolder);
+  SetCaption(u"Larkspire  Ver." + GetVersionText() + u"   By Brixmoor.inc");
+  languageEntryCount = 0;
+
+  StringGrid1.SetColCount(kCheckListColumns);
+  for (int col = 0; col < kCheckListColumns; ++col) {
+    StringGrid1.SetColWidth(col, kCheckListWidths[static_cast<std::size_t>(col)]);
+    StringGrid1.SetCell(col, 0, kCheckListHeaders[static_cast<std::size_t>(col)]);
+  }
+  for (int row = 1; row < StringGrid1.RowCount(); ++row) StringGrid1.SetCell(colNo, row, IntToStr(row));
+  Memo1.Clear();
+  Memo2.Clear();
+  Memo3.Clear();
+  exclusionStaging.clear();
+
+  TSettingsRead read = ReadSettings(settingsPath);
+  Edit1.SetText(read.srcDir);
+  Edit2.SetText(read.saveDir);
+  Edit3.SetText(read.editor);
+  Edit4.SetText(read.compare);
+  savedStyleName = std::move(read.style);
+  exclusionStaging = std::move(read.exclusion);
+  languageStaging = read.languages;
+  languageEntryCount = read.languageCount;
+
+  ComboBox1.ClearItems();
+  for (const auto& name : StyleNames()) ComboBox1.AddItem(name);
+  // Only an exact name is restored, and never the system style: the start
+  // style stays otherwise.
+  for (const auto& name : StyleNames()) {
+    if (name != savedStyleName || name == kSystemStyle) continue;
+    ComboBox1.SetText(name);
+    try {
+      TrySetStyle(name);
+    } catch (...) {
+      // A style that cannot be shown leaves the start style in force.
+    }
+    break;
+  }
+}
+
+void TForm1::FormCloseQuery(bool& canClose) {
+  if (noSettingsFile) return;
+  TSettingsWrite settings;
+  settings.srcDir = Edit1.Text();
+  settings.saveDir = Edit2.Text();
+  settings.editor = Edit3.Text();
+  settings.compare = Edit4.Text();
+  const int selected = ComboBox1.ItemIndex();
+  if (selected >= 0) settings.style = ComboBox1.Items()[static_cast<std::size_t>(selected)];
+  if (Form2) settings.exclusion = &Form2->Memo1.Lines();
+  if (Form3) settings.languageTable = &Form3->StringGrid1;
+  try {
+    WriteSettings(settingsPath, settings);
+  } catch (const EIniFileError& error) {
+    host.ShowError(error.Message());
+    canClose = false;
+  }
+}
+
+void TForm1::FormDestroy() {
+  exclusionStaging.clear();
+  exclusionStaging.shrink_to_fit();
+}
+
+void TForm1::FormCanResize(int& newWidth, int& newHeight, bool& resize) {
+  if (newWidth < kMinFrameWidth) resize = false;
+  if (newHeight < kMinFrameHeight) resize = false;
+}
+
+void TForm1::FormResize() {
+  const int w = ClientWidth();
+  const int h = ClientHeight();
+  const int statusHeight = StatusBar1.Height();
+  // The status bar stays along the bottom edge, as the platform aligns it.
+  StatusBar1.SetBounds(0, h - statusHeight, w, statusHeight);
+  StringGrid1.SetWidth(w - 16);
+  Memo2.SetWidth(w - Memo2.Left() - 8);
+  Memo3.SetWidth(w - Memo2.Left() - 8);
+  Memo1.SetHeight(h - Memo1.Top() - statusHeight - 8);
+  const int half = (h - Memo2.Top() - statusHeight - 16) / 2;
+  if (half > 50) {
+    Memo2.SetHeight(half);
+    Memo3.SetBounds(Memo3.Left(), Memo2.Top() + half + 8, Memo3.Width(), half);
+  }
+}
+
+const std::vector<UString>& TForm1::StyleNames() {
+  static const std::vector<UString> names = [] {
+    std::vector<UString> out;
+    for (const auto& style : StylePalettes()) out.emplace_back(style.name);
+    return out;
+  }();
+  return names;
+}
+
+bool TForm1::TrySetStyle(UStringView name) {
+  const TStylePalette* style = FindStyle(name);
+  if (!style) return false;
+  m_currentStyle = style->name;
+  if (OnStyleChanged) OnStyleChanged(m_currentStyle);
+  return true;
+}
+
+void TForm1::ComboBox1Click() {
+  const int selected = ComboBox1.ItemIndex();
+  if (selected < 0) return;
+  const UString name = ComboBox1.Items()[static_cast<std::size_t>(selected)];
+  try {
+    TrySetStyle(name);
+  } catch (...) {
+    // A style that cannot be shown leaves the previous one in force.
+  }
+}
+
+void TForm1::ClearCheckList() { larkspire::ClearCheckList(StringGrid1); }
+
+void TForm1::BitBtn8Click() {
+  // A run reads the exclusion list while it works; editing it then would
+  // change the rules half-way.
+  if (RunInProgress() || !Form2) return;
+  host.ShowModal(*Form2);
+  ClearCheckList();
+}
+
+void TForm1::BitBtn9Click() {
+  if (RunInProgress() || !Form3) return;
+  host.ShowModal(*Form3);
+  ClearCheckList();
+}
+
+}  // namespace larkspire

@@ -2,6 +2,9 @@
 // TForm1: the main window. Controls and shared state come from
 // TForm1Controls; this class adds the event handlers.
 
+#include <functional>
+#include <vector>
+
 #include "analysis/form1_controls.h"
 #include "platform/string_grid.h"
 
@@ -9,17 +12,28 @@ namespace larkspire {
 
 class TForm1 : public TForm1Controls {
  public:
+  // Binds the handlers to the controls' events.
   explicit TForm1(Host& host);
 
+  // Set before FormCreate: the settings file to use instead of the usual
+  // one (settingsPath, inherited), or none at all (nothing read, nothing
+  // written at close).
+  bool noSettingsFile = false;
+
   // Window events.
+  // Program folder, settings path, caption, check-list columns, settings
+  // read, style box filled and the saved style applied.
   void FormCreate();
   // Writes the settings; a failed write shows the error and sets canClose
   // to false.
   void FormCloseQuery(bool& canClose);
+  // Frees the exclusion staging list.
   void FormDestroy();
   // Refuses (resize = false) a frame below 1200 x 700.
   void FormCanResize(int& newWidth, int& newHeight, bool& resize);
+  // Grid width, memo widths and heights from the client size.
   void FormResize();
+  // Applies the style selected in the style box.
   void ComboBox1Click();
 
   // Pickers and external tools.
@@ -35,7 +49,8 @@ class TForm1 : public TForm1Controls {
   void BitBtn6Click();
   void ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath);
   void StringGrid1MouseDown(TMouseButton button, int x, int y);
-  // Dialogs.
+  // Dialogs: shown modally, then the check list is emptied; nothing while
+  // a run is in progress.
   void BitBtn8Click();
   void BitBtn9Click();
   // Bulk marking.

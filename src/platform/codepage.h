@@ -4,8 +4,11 @@
 // 0x80 always decode), and every encoder writes such a code unit back as that
 // byte. A character the target code page lacks becomes "?". A character has a
 // cp932 form only when some cp932 byte sequence decodes to it (no best-fit or
-// one-way mappings); of duplicate forms the one code page 932 prefers is used.
+// one-way mappings); of duplicate forms the one code page 932 prefers is used,
+// and the other forms decode as their bytes (escapes), so that decoding and
+// encoding give the bytes back.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,17 +35,32 @@ std::string EncodeCp932(UStringView text);
 std::size_t Cp932Length(UStringView text);
 
 // UTF-16 -> EUC-JP as code page 20932 writes it (JIS X 0208 pairs, half-width
-// katakana as 8E xx, JIS X 0212 as 8F xx yy).
+// katakana as 8E xx, JIS X 0212 as 8F xx yy). The JIS X 0208 code of a
+// character is the one its cp932 form reaches by the Shift_JIS arithmetic
+// (NEC row 13 and the NEC-selected IBM rows included), so that what was
+// read from an EUC-JP file is written back the same; JIS X 0212 is used
+// only for characters that have no such code.
 std::string EncodeEucJp(UStringView text);
 
-// UTF-16 -> ISO-2022-JP for one line: the result starts and ends in ASCII
-// mode, so no escape state carries over a line break.
+// UTF-16 -> ISO-2022-JP for one line, with the codes of EncodeEucJp: JIS X
+// 0208 after ESC $ B, half-width katakana after ESC ( I (kept, not widened),
+// JIS X 0212 after ESC $ ( D. An escape unit is written as its byte without
+// a change of mode. The result starts and ends in ASCII mode, so no escape
+// state carries over a line break; an empty line gives nothing.
 std::string EncodeIso2022Jp(UStringView line);
 
 // JIS X 0208 / JIS X 0212 row-cell codes (each byte 0x21..0x7E) to UTF-16;
 // 0 when the code is not assigned.
+// JIS X 0208 is what the Shift_JIS arithmetic reaches in cp932 (NEC row 13
+// and the NEC-selected IBM rows included, duplicates decoded too).
 char16_t DecodeJis0208(unsigned char j1, unsigned char j2);
 char16_t DecodeJis0212(unsigned char j1, unsigned char j2);
+// The JIS code EncodeEucJp and EncodeIso2022Jp write for `unit`:
+// (j1 << 8) | j2, plus 0x8000 for a JIS X 0212 code; 0 for ASCII, escapes,
+// half-width katakana and characters without a JIS form. Of a character's
+// several codes this is the one whose cp932 form cp932 writes, else the
+// lowest; JIS X 0212 only for characters JIS X 0208 lacks.
+std::uint16_t EncodeJisCode(char16_t unit);
 
 // ANSI lower-casing: ASCII letters only (cp932 has no other single-byte
 // letters), which is what the description's lower-casing does to extensions.

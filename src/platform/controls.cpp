@@ -29,7 +29,8 @@ void TControl::SetEnabled(bool enabled) {
 }
 
 void TEdit::SetText(UStringView text) {
-  if (MaxLength > 0 && text.size() > static_cast<std::size_t>(MaxLength)) text = text.substr(0, static_cast<std::size_t>(MaxLength));
+  // MaxLength limits typing only: text set by the program is kept whole, so
+  // a longer entry opened for editing is not cut when it is written back.
   if (text == m_text) return;
   m_text = text;
   Notify(ChangeKind::Text);
@@ -85,11 +86,13 @@ void TMemo::Add(UString line) {
 }
 
 void TMemo::Clear() {
+  ++m_replaceCount;
   m_lines.Clear();
   Notify(ChangeKind::Text);
 }
 
 void TMemo::SetText(UStringView text) {
+  ++m_replaceCount;
   m_lines.SetText(text);
   Notify(ChangeKind::Text);
 }
@@ -103,6 +106,7 @@ void TMemo::AddText(UStringView text) {
 }
 
 void TMemo::SetLines(std::vector<UString> lines) {
+  ++m_replaceCount;
   m_lines.Lines() = std::move(lines);
   Notify(ChangeKind::Text);
 }

@@ -68,7 +68,7 @@ class TEdit : public TControl {
   using TControl::TControl;
   const UString& Text() const { return m_text; }
   void SetText(UStringView text);
-  int MaxLength = 0;     // 0: unlimited
+  int MaxLength = 0;     // characters the user may type; 0: unlimited
   bool ImeOff = false;   // input method switched off
 
  private:
@@ -130,9 +130,14 @@ class TMemo : public TControl {
   void AddText(UStringView text);
   void SetLines(std::vector<UString> lines);
   UString Text() const { return m_lines.Text(); }
+  // Counts the changes that replaced or removed lines (Clear, SetText,
+  // SetLines); Add and AddText leave it. A view that shows the first n lines
+  // under an unchanged count only needs the lines from n on.
+  unsigned long ReplaceCount() const { return m_replaceCount; }
 
  private:
   TStringList m_lines;
+  unsigned long m_replaceCount = 0;
 };
 
 class TStatusBar : public TControl {

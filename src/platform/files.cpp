@@ -95,7 +95,9 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::size_t limit)
     ::close(fd);
     return false;
   }
-  out.resize(std::min<std::size_t>(limit, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0));
+  // One byte more than the size, so that the read that meets the end of the
+  // file needs no growth (and no zero-filling) of the buffer.
+  out.resize(std::min<std::size_t>(limit, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0));
   std::size_t got = 0;
   bool ok = true;
   for (;;) {

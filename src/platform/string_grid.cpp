@@ -95,12 +95,14 @@ void TStringGrid::SetCell(int col, int row, UStringView text) {
   if (!block && text.empty()) return;
   const std::uint32_t newCount = std::max(oldCount, cell + 1);
 
-  // Gather the old cells' lengths, replace one, rebuild the block.
-  std::vector<std::uint32_t> lengths(newCount, 0);
-  for (std::uint32_t i = 0; i < oldCount; ++i)
-    lengths[i] = CellEnd(block.get(), i) - (i == 0 ? 0 : CellEnd(block.get(), i - 1));
-  std::uint32_t total = 0;
-  for (std::uint32_t i = 0; i < newCount; ++i) total += (i == cell) ? static_cast<std::uint32_t>(text.size()) : lengths[i];
+  // Replace one cell and rebuild the block; old lengths come straight from
+  // the old offsets (no temporary: a million-row list appends cell by cell).
+  const auto oldLengthOf = [&](std::uint32_t i) -> std::uint32_t {
+    if (i >= oldCount) return 0;
+    return CellEnd(block.get(), i) - (i == 0 ? 0 : CellEnd(block.get(), i - 1));
+  };
+  const std::uint32_t oldTotal = oldCount ? CellEnd(block.get(), oldCount - 1) : 0;
+  const std::uint32_t total = oldTotal - oldLengthOf(cell) + static_cast<std::uint32_t>(text.size());
 
   const std::size_t header = sizeof(std::uint32_t) * (1 + newCount);
   Block fresh(new unsigned char[header + total * sizeof(char16_t)]);
@@ -110,7 +112,7 @@ void TStringGrid::SetCell(int col, int row, UStringView text) {
   const unsigned char* oldText = block ? block.get() + sizeof(std::uint32_t) * (1 + oldCount) : nullptr;
   std::uint32_t oldBegin = 0;
   for (std::uint32_t i = 0; i < newCount; ++i) {
-    const std::uint32_t oldLength = lengths[i];
+    const std::uint32_t oldLength = oldLengthOf(i);
     if (i == cell) {
       if (!text.empty()) std::memcpy(out + end * sizeof(char16_t), text.data(), text.size() * sizeof(char16_t));
       end += static_cast<std::uint32_t>(text.size());

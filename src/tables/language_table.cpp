@@ -1,1 +1,54 @@
 #include "tables/language_table.h"
+
+#include "platform/codepage.h"
+
+namespace larkspire {
+
+namespace {
+
+// Column layout of the table grid.
+constexpr int kColFlag = 2;
+constexpr int kColExt = 3;
+constexpr int kColBlockStart = 5;
+constexpr int kColBlockEnd = 6;
+constexpr int kColSingle = 7;
+
+// The extension of the file name in `path`, from its last "." on, ANSI
+// lower-cased; empty when the name has no dot.
+UString LowerExtension(UStringView path) {
+  const std::size_t slash = path.find_last_of(u'/');
+  const UStringView name = slash == UStringView::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of(u'.');
+  if (dot == UStringView::npos) return {};
+  return AnsiLowerCase(name.substr(dot));
+}
+
+// The first active row whose "." + extension equals `ext`, walking rows
+// 1..RowCount-1; 0 when none, or when an active row with an empty
+// extension comes first.
+int FindActiveRow(const TStringGrid& table, UStringView ext) {
+  for (int row = 1; row < table.RowCount(); ++row) {
+    if (!table.CellEquals(kColFlag, row, u"1")) continue;
+    const UString entryExt = table.Cell(kColExt, row);
+    if (entryExt.empty()) return 0;
+    if (ext.size() == entryExt.size() + 1 && ext.front() == u'.' && ext.substr(1) == entryExt) return row;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TMarkerSet LanguageLookup(const TStringGrid& table, UStringView path) {
+  TMarkerSet markers;
+  const int row = FindActiveRow(table, LowerExtension(path));
+  if (row > 0) {
+    markers.blockStart = table.Cell(kColBlockStart, row);
+    markers.blockEnd = table.Cell(kColBlockEnd, row);
+    markers.singleLine = table.Cell(kColSingle, row);
+  }
+  return markers;
+}
+
+bool IsRegisteredExtension(const TStringGrid& table, UStringView ext) { return FindActiveRow(table, ext) > 0; }
+
+}  // namespace larkspire

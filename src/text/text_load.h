@@ -17,15 +17,23 @@ namespace larkspire {
 inline constexpr std::size_t kMaxFileBytes = 1048576;
 
 // Encoding name of a byte text ("SJIS", "EUC", "JIS", "UTF16", "UTF8N",
-// "UTF8", "UTF32", "UTF7" or ""), from the detection code of CheckEncoding.
+// "UTF8", "UTF32", "UTF7" or ""), from the detection code of CheckEncoding
+// on all of `bytes` (zero bytes included). Empty input gives "".
 UString GetEncodingName(std::string_view bytes);
-// Line-break name ("CRLF", "CR", "LF" or "") from the first CR and first LF.
+// Line-break name ("CRLF", "CR", "LF" or "") from the first CR and first LF
+// byte, wherever they stand: "CRLF" when the first LF directly follows the
+// first CR, "CR" / "LF" when only that one occurs, "" otherwise.
 UString GetLineBreakName(std::string_view bytes);
-// EOF name ("CRLF", "CR", "LF" or "NONE") from the last two bytes.
+// EOF name ("CRLF", "CR", "LF" or "NONE"): the line-break rule applied to
+// the last two bytes; "NONE" when it names nothing (empty input included).
 UString GetEofName(std::string_view bytes);
 
 // ISO-2022-JP and EUC-JP bytes to UTF-16 (each escape sets what it
-// designates; SS2 is half-width katakana, SS3 JIS X 0212). Lossless.
+// designates, and the designation holds across line breaks; SS2 is
+// half-width katakana, SS3 JIS X 0212). JIS X 0208 reads as through the
+// Shift_JIS arithmetic and cp932. Lossless: bytes above 0x7F that start no
+// character are escapes, unknown escape sequences and bytes below 0x80
+// that start no character are kept as themselves.
 UString JisToSjis(std::string_view bytes);
 UString EucToSjis(std::string_view bytes);
 
@@ -36,6 +44,8 @@ UString DecodeByEncodingName(std::string_view bytes, UStringView encodingName);
 // Line breaks normalised to CR LF: LF-only when `lineBreakName` is "LF",
 // CR-only when "CR"; any other name leaves the bytes unchanged.
 std::string NormaliseLineBreaks(std::string_view bytes, UStringView lineBreakName);
+// The same, calling `pump` (when set) now and then on the way.
+std::string NormaliseLineBreaks(std::string_view bytes, UStringView lineBreakName, const std::function<void()>& pump);
 
 struct TLoadOptions {
   // Convert run: normalise by this name (the row's) instead of the detected one.
@@ -57,5 +67,7 @@ struct TLoadResult {
 
 // Reads at most kMaxFileBytes of `path`. nullopt when it cannot be opened.
 std::optional<TLoadResult> LoadTextFile(const std::string& path, const TLoadOptions& options = {});
+// The load of bytes already read (whole: a zero byte is an ordinary byte).
+TLoadResult LoadTextBytes(std::string bytes, const TLoadOptions& options = {});
 
 }  // namespace larkspire

@@ -1,0 +1,100 @@
+#!/bin/sh
+# Times `larkspire-cli convert` (check run + convert run) against `cp -r` on a
+# generated tree of about 1,000 C files and 20 MB, and prints the ratio
+# (target: at most 7x).
+#
+#   bench/convert_bench.sh [WORKDIR]
+#
+# LARKSPIRE_CLI names the program (default: the release build,
+# build/release/src/cli/larkspire-cli). The tree is generated once in
+# WORKDIR (default: a fresh temporary folder, removed at the end).
+set -eu
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cli="${LARKSPIRE_CLI:-$root/build/release/src/cli/larkspire-cli}"
+if [ ! -x "$cli" ]; then
+  echo "larkspire-cli not found at $cli: build the release preset or set LARKSPIRE_CLI" >&2
+  exit 2
+fi
+
+if [ $# -ge 1 ]; then
+  work="$1"
+  mkdir -p "$work"
+  keep=1
+else
+  work="$(mktemp -d)"
+  keep=0
+fi
+cleanup() { [ "$keep" -eq 1 ] || rm -rf "$work"; }
+trap cleanup EXIT
+
+tree="$work/tree"
+if [ -x "$root/bench/make_bench_tree.sh" ]; then
+  # The check benchmark's generator, when there is one: the same tree.
+  [ -d "$tree" ] || "$root/bench/make_bench_tree.sh" "$tree"
+elif [ ! -d "$tree" ]; then
+  python3 - "$tree" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rnd = random.Random(20240501)
+words = ["value", "count", "buffer", "index", "result", "status", "length", "offset", "table", "entry"]
+japanese = ["初期化する", "バッファの長さ", "戻り値を確認", "ここで終了", "注意：境界条件"]
+
+def c_file(target):
+    out, n = [], 0
+    out.append("/*\n * ファイルの説明 generated for the benchmark\n * 著作権表示\n */\n")
+    out.append("#include <stdio.h>\n#include <string.h>\n\n")
+    while sum(len(s) for s in out) < target:
+        n += 1
+        w = rnd.choice(words)
+        out.append(f"static int {w}_{n}(int {w}) {{  // {rnd.choice(japanese)}\n")
+        out.append(f"    int a = {w} * {n}; /* {rnd.choice(words)} */ int b = a + 1;\n")
+        out.append(f"    const char *s = \"text // not a comment {n}\";\n")
+        out.append("    /* 複数行の\n       コメント */\n")
+        out.append(f"    if (a > b) return (int)strlen(s); // {rnd.choice(words)} check\n")
+        out.append("\n    return a - b;\n}\n\n")
+    return "".join(out)
+
+os.makedirs(root, exist_ok=True)
+for d in range(20):
+    folder = os.path.join(root, f"module{d:02d}", "src")
+    os.makedirs(folder, exist_ok=True)
+    for f in range(50):
+        text = c_file(rnd.randint(16000, 26000))
+        # One file in four in Shift_JIS with CR LF, the rest UTF-8 with LF.
+        if f % 4 == 0:
+            data = text.replace("\n", "\r\n").encode("cp932")
+        else:
+            data = text.encode("utf-8")
+        with open(os.path.join(folder, f"file{f:03d}.c"), "wb") as fh:
+            fh.write(data)
+PY
+fi
+
+files=$(find "$tree" -type f | wc -l)
+bytes=$(du -sb "$tree" | cut -f1)
+echo "tree: $files files, $bytes bytes"
+
+# Wall-clock time decides; CPU time (user + system) is printed beside it
+# because it stays meaningful on a busy machine.
+timed() {  # timed OUTFILE COMMAND...: "real cpu" seconds into OUTFILE
+  out="$1"
+  shift
+  /usr/bin/time -f "%e %U %S" -o "$out.t" "$@" >/dev/null 2>"$out.err" || { cat "$out.err" >&2; exit 1; }
+  awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$out.t" >"$out"
+}
+best_cp=""
+best_cli=""
+for round in 1 2 3; do
+  rm -rf "$work/cp" "$work/out"
+  sync
+  timed "$work/cp.time" cp -r "$tree" "$work/cp"
+  timed "$work/cli.time" "$cli" convert "$tree" "$work/out"
+  read -r cp_time cp_cpu <"$work/cp.time"
+  read -r cli_time cli_cpu <"$work/cli.time"
+  echo "round $round: cp -r ${cp_time}s (cpu ${cp_cpu}s), larkspire-cli convert ${cli_time}s (cpu ${cli_cpu}s)"
+  if [ -z "$best_cp" ] || [ "$(echo "$cp_time < $best_cp" | bc -l)" -eq 1 ]; then best_cp=$cp_time; fi
+  if [ -z "$best_cli" ] || [ "$(echo "$cli_time < $best_cli" | bc -l)" -eq 1 ]; then best_cli=$cli_time; fi
+done
+# Guard against a zero time from a very fast copy.
+ratio=$(echo "$best_cli / ($best_cp + 0.005)" | bc -l)
+printf 'best: cp -r %.3fs, larkspire-cli convert %.3fs, ratio %.1fx (target <= 7x)\n' "$best_cp" "$best_cli" "$ratio"

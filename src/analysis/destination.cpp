@@ -1,0 +1,18 @@
+#include "analysis/destination.h"
+
+namespace larkspire {
+
+std::string DestinationCopy(UStringView sourceFolder, UStringView destFolder, UStringView sourcePath) {
+  UStringView relative = sourceFolder.size() < sourcePath.size() ? sourcePath.substr(sourceFolder.size()) : UStringView();
+  if (!relative.empty() && relative.front() == u'/') relative.remove_prefix(1);
+  UStringView folder = destFolder;
+  if (!folder.empty() && folder.back() == u'/') folder.remove_suffix(1);
+  UString copy;
+  copy.reserve(folder.size() + 1 + relative.size());
+  copy.append(folder);
+  copy.push_back(u'/');
+  copy.append(relative);
+  return TextToPath(copy);
+}
+
+}  // namespace larkspire

@@ -1,0 +1,359 @@
+#include "analysis/file_scan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "analysis/analysis_texts.h"
+#include "analysis/check_list.h"
+#include "analysis/line_ops.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "text/text_load.h"
+
+namespace larkspire {
+
+namespace {
+
+// What every row of one file carries besides its comment.
+struct TFileFacts {
+  UString path;
+  UString encoding, lineBreak, eof;
+  UString modified;
+  UString size;
+};
+
+// Substrings that keep a line outside block comments from being listed as
+// a single-line comment (addresses and document-type declarations).
+constexpr const char16_t* kNotSingleLine[] = {u"://", u"//w3c", u"//W3C", u"//DTD"};
+
+// The line walk: a small state machine over the lines of one file.
+//   inBlock   - the code-part extraction says the previous line ended
+//               inside a block comment;
+//   blockOpen - the block start rule began a row that is not finished;
+//   untick    - a line inside the current block holds an excluded string;
+//   anyRow    - a row was started for this file;
+//   rowOpen   - the grid's last row holds a started, uncommitted row.
+// The open row is always the grid's last row, so rows come out in the
+// order of their start lines even though a block row is committed on its
+// end line.
+class TLineWalk {
+ public:
+  TLineWalk(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers)
+      : m_form(form), m_grid(form.StringGrid1), m_facts(facts), m_markers(markers), m_pair(markers.BlockPair()) {}
+
+  void Run(const std::vector<UStringView>& lines);
+
+ private:
+  void WalkLine(int n, UStringView line);
+  void BlockStart(int n, UStringView line, int s, int e, bool closesOnLine, bool wasOpen);
+  void SingleLine(int n, UStringView line, int p);
+  int EndAfter(UStringView line, int s) const;
+  void FindMarkers(UStringView line, int& s, int& e, int& p) const;
+
+  int OpenRow() const { return m_grid.RowCount() - 1; }
+  void WriteRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker);
+  void StartRow(int n, int pos, UStringView line);
+  void FillRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker);
+  void FinishRow(int endLine, int endPos);
+  void Commit();
+  void Scroll();
+  void NoCommentRow();
+
+  TForm1Controls& m_form;
+  TStringGrid& m_grid;
+  const TFileFacts& m_facts;
+  const TMarkerSet& m_markers;
+  const UString m_pair;
+  bool m_inBlock = false;
+  bool m_blockOpen = false;
+  bool m_untick = false;
+  bool m_anyRow = false;
+  bool m_rowOpen = false;
+};
+
+void TLineWalk::Run(const std::vector<UStringView>& lines) {
+  const int count = static_cast<int>(lines.size());
+  int n = 0;
+  for (; n < count; ++n) {
+    m_form.host.ProcessMessages();
+    if (m_form.abortFlag || !m_form.runningFlag) break;
+    WalkLine(n, lines[static_cast<std::size_t>(n)]);
+  }
+  if (m_blockOpen || m_inBlock) {
+    // Never closed (n is the line count) or stopped inside the comment.
+    if (m_rowOpen) {
+      FinishRow(n, 0);
+      Commit();
+    }
+    m_grid.SetTopRow(std::max(1, m_grid.RowCount() - m_grid.VisibleRowCount() + 1));
+  }
+  if (!m_anyRow) NoCommentRow();
+}
+
+void TLineWalk::WalkLine(int n, UStringView line) {
+  int s = 0, e = 0, p = 0;
+  FindMarkers(line, s, e, p);
+  m_form.codePartText.clear();
+  bool endsOutside = !m_inBlock;
+  if (s == 0 && e == 0 && p == 0) {
+    // What the extraction does with a line without markers, without its
+    // three searches: one pass, the whole line is code.
+    m_form.host.ProcessMessages();
+    if (!m_form.abortFlag) m_form.codePartText.assign(line);
+  } else {
+    endsOutside = CodePartExtraction(m_form, line, m_markers, m_inBlock);
+  }
+  const bool wasOpen = m_inBlock || m_blockOpen;
+  if (m_inBlock) {
+    if (endsOutside) {
+      m_inBlock = false;
+      m_blockOpen = true;
+    }
+  } else if (!endsOutside) {
+    m_inBlock = true;
+    m_blockOpen = true;
+  }
+
+  if (s > 0 && (p == 0 || s < p)) {
+    BlockStart(n, line, s, e, endsOutside, wasOpen);
+    return;
+  }
+  if (e > 0 && (p == 0 || e < p || (p < e && m_blockOpen)) && (m_blockOpen || m_inBlock)) {
+    FinishRow(n, e);
+    Commit();
+    Scroll();
+    m_blockOpen = m_inBlock = m_untick = false;
+    return;
+  }
+  if (m_blockOpen || m_inBlock) {
+    if (ExclusionTest(m_form, line)) m_untick = true;
+    return;
+  }
+  SingleLine(n, line, p);
+}
+
+void TLineWalk::BlockStart(int n, UStringView line, int s, int e, bool closesOnLine, bool wasOpen) {
+  m_blockOpen = true;
+  if (e == 0) {
+    StartRow(n, s, line);
+    m_anyRow = true;
+    m_untick = false;
+    return;
+  }
+  if (e <= s) {
+    // The end marker in front closes the comment that was open when the
+    // line began (a stray one closes nothing and writes no row).
+    if (wasOpen && m_rowOpen) {
+      FinishRow(n, e);
+      Commit();
+      m_inBlock = false;
+    }
+    Scroll();
+    m_anyRow = true;
+    m_untick = false;
+    StartRow(n, s, line);
+    // A new comment that also ends on this line is complete: left open it
+    // would run on to some later end marker, or to the end of the file.
+    const int end = closesOnLine ? EndAfter(line, s) : 0;
+    if (end > 0) {
+      FinishRow(n, end);
+      Commit();
+      Scroll();
+      m_blockOpen = m_inBlock = false;
+    }
+    return;
+  }
+  m_blockOpen = false;
+  m_anyRow = true;
+  FillRow(n, s, n, e, line, m_pair);
+  if (!m_inBlock) {
+    Commit();
+    Scroll();
+  }
+}
+
+// The three marker searches of a line in one pass: each result is what
+// MarkerSearch gives, since the string state does not depend on the marker.
+void TLineWalk::FindMarkers(UStringView line, int& s, int& e, int& p) const {
+  const UStringView markers[3] = {m_markers.blockStart, m_markers.blockEnd, m_markers.singleLine};
+  int found[3] = {0, 0, 0};
+  int missing = 0;
+  for (const UStringView marker : markers) missing += marker.empty() ? 0 : 1;
+  bool inString = false;
+  char16_t previous = 0;
+  const std::size_t n = line.size();
+  for (std::size_t i = 0; i < n && missing > 0; ++i) {
+    const char16_t ch = line[i];
+    if (!inString) {
+      for (int k = 0; k < 3; ++k) {
+        const UStringView marker = markers[k];
+        if (found[k] || marker.empty() || marker.front() != ch) continue;
+        if (n - i >= marker.size() && line.compare(i, marker.size(), marker) == 0) {
+          found[k] = static_cast<int>(i + 1);
+          --missing;
+        }
+      }
+    }
+    if (ch == u'"' && previous != u'\\') inString = !inString;
+    previous = ch;
+  }
+  s = found[0];
+  e = found[1];
+  p = found[2];
+}
+
+int TLineWalk::EndAfter(UStringView line, int s) const {
+  const auto after = static_cast<std::size_t>(s - 1) + m_markers.blockStart.size();
+  if (after >= line.size()) return 0;
+  const int found = MarkerSearch(line.substr(after), m_markers.blockEnd);
+  return found > 0 ? static_cast<int>(after) + found : 0;
+}
+
+void TLineWalk::SingleLine(int n, UStringView line, int p) {
+  if (p == 0) return;
+  if (line.find(u"-->") != UStringView::npos && m_markers.blockEnd != u"-->") return;
+  for (const char16_t* text : kNotSingleLine)
+    if (line.find(text) != UStringView::npos) return;
+  m_anyRow = true;
+  FillRow(n, p, n, static_cast<int>(Cp932Length(line)), line, m_markers.singleLine);
+  Commit();
+  Scroll();
+}
+
+// The open row's cells in column order, each written once (a write
+// rebuilds the row's storage). A started row (endLine < 0) leaves columns
+// 5 and 7 as they are; an excluded line leaves column 2 as it is.
+void TLineWalk::WriteRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker) {
+  const int row = OpenRow();
+  m_grid.SetCell(colNo, row, IntToStr(row));
+  if (!ExclusionTest(m_form, line)) m_grid.SetCell(colCheck, row, u"1");
+  m_grid.SetCell(colFile, row, m_facts.path);
+  m_grid.SetCell(colStartLine, row, IntToStr(n));
+  if (endLine >= 0) m_grid.SetCell(colEndLine, row, IntToStr(endLine));
+  m_grid.SetCell(colStartPos, row, IntToStr(pos));
+  if (endLine >= 0) m_grid.SetCell(colEndPos, row, IntToStr(endPos));
+  m_grid.SetCell(colContent, row, line);
+  m_grid.SetCell(colMarker, row, marker);
+  m_grid.SetCell(colEncoding, row, m_facts.encoding);
+  m_grid.SetCell(colLineBreak, row, m_facts.lineBreak);
+  m_grid.SetCell(colEof, row, m_facts.eof);
+  m_grid.SetCell(colModified, row, m_facts.modified);
+  m_grid.SetCell(colSize, row, m_facts.size);
+  m_rowOpen = true;
+}
+
+void TLineWalk::StartRow(int n, int pos, UStringView line) { WriteRow(n, pos, -1, 0, line, m_pair); }
+
+void TLineWalk::FillRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker) {
+  WriteRow(n, pos, endLine, endPos, line, marker);
+}
+
+void TLineWalk::FinishRow(int endLine, int endPos) {
+  if (!m_rowOpen) return;
+  const int row = OpenRow();
+  m_grid.SetCell(colEndLine, row, IntToStr(endLine));
+  m_grid.SetCell(colEndPos, row, IntToStr(endPos));
+  if (m_untick) m_grid.SetCell(colCheck, row, u"");
+}
+
+void TLineWalk::Commit() {
+  if (!m_rowOpen) return;
+  m_grid.SetRowCount(m_grid.RowCount() + 1);
+  m_rowOpen = false;
+}
+
+void TLineWalk::Scroll() { m_grid.SetTopRow(std::max(1, m_grid.RowCount() - m_grid.VisibleRowCount())); }
+
+void TLineWalk::NoCommentRow() {
+  const int row = OpenRow();
+  m_grid.SetCell(colNo, row, IntToStr(row));
+  m_grid.SetCell(colCheck, row, u"1");
+  m_grid.SetCell(colFile, row, m_facts.path);
+  m_grid.SetCell(colStartLine, row, u"0");
+  m_grid.SetCell(colStartPos, row, u"0");
+  m_grid.SetCell(colContent, row, u"0");
+  m_grid.SetCell(colMarker, row, kNoComment);
+  m_grid.SetCell(colEncoding, row, m_facts.encoding);
+  m_grid.SetCell(colLineBreak, row, m_facts.lineBreak);
+  m_grid.SetCell(colEof, row, m_facts.eof);
+  m_grid.SetCell(colModified, row, m_facts.modified);
+  m_grid.SetCell(colSize, row, m_facts.size);
+  m_rowOpen = true;
+  Commit();
+  Scroll();
+}
+
+// The lines of `text` as SplitLines cuts them, without copying them.
+std::vector<UStringView> LineViews(UStringView text) {
+  std::vector<UStringView> lines;
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const char16_t ch = text[i];
+    if (ch != u'\r' && ch != u'\n') {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    i += (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < n) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool IsRegularFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+void FileScan(TForm1Controls& form, const std::string& path) {
+  form.Memo2.Clear();
+  const UString pathText = PathToText(path);
+  if (!FileExists(path)) {
+    form.Memo3.Clear();
+    form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
+    return;
+  }
+  // A fifo or a device would block or never end when opened.
+  if (!IsRegularFile(path)) {
+    form.Memo1.Add(pathText + kLogNotRegularFile);
+    return;
+  }
+  form.StatusBar1.SetSimpleText(pathText);
+  form.host.ProcessMessages();
+
+  const std::optional<std::int64_t> size = FileSize(path);
+  if (size && *size > kMaxScanBytes) {
+    form.Memo1.Add(pathText + kLogTooLarge);
+    return;
+  }
+  const std::string modified = FileAgeText(path);
+  std::optional<TLoadResult> loaded;
+  if (size) loaded = LoadTextFile(path);
+  if (!loaded) {
+    form.Memo1.Add(pathText + kLogCannotOpen);
+    return;
+  }
+  form.Memo2.SetText(loaded->rawText);
+  form.Memo3.SetText(loaded->text);
+  if (loaded->rawBytes.empty()) {
+    form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
+    return;
+  }
+
+  const TFileFacts facts{pathText,
+                         loaded->encodingName,
+                         loaded->lineBreakName,
+                         loaded->eofName,
+                         FromUtf8(modified),
+                         IntToStr(*size)};
+  const TMarkerSet markers = LanguageLookupFor(form, pathText);
+  TLineWalk walk(form, facts, markers);
+  walk.Run(LineViews(loaded->text));
+}
+
+}  // namespace larkspire

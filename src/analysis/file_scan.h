@@ -1,0 +1,26 @@
+#pragma once
+// The file scan: one source file becomes check-list rows in the main
+// window's grid (StringGrid1), one row per comment, or one
+// file-without-comments row when it holds none.
+
+#include <string>
+
+#include "analysis/form1_controls.h"
+
+namespace larkspire {
+
+// Largest file the scan reads; a larger one is refused with a log line.
+inline constexpr std::int64_t kMaxScanBytes = 1048576;
+
+// Scans the file at native `path`. Appends rows to form.StringGrid1 (the
+// open last row is filled and committed), logs refusals in Memo1, shows the
+// raw text in Memo2 and the converted text in Memo3, the path in
+// StatusBar1. No row for a file that is too large, cannot be opened, is
+// not a regular file (a fifo or socket is never opened), or holds no text;
+// a missing or empty file shows the "cannot be read" message box. Stops
+// before the next line when form.abortFlag is set or form.runningFlag is
+// clear (a block comment still open is then ended at that line with end
+// position "0").
+void FileScan(TForm1Controls& form, const std::string& path);
+
+}  // namespace larkspire

@@ -1,0 +1,164 @@
+#include "analysis/line_ops.h"
+
+#include <memory>
+
+#include "platform/codepage.h"
+#include "tables/form2.h"
+#include "tables/form3.h"
+
+namespace larkspire {
+
+namespace {
+
+std::unique_ptr<TStringGrid> MakeBuiltInTable() {
+  auto grid = std::make_unique<TStringGrid>(u"BuiltInLanguages", kLanguageColumns, kLanguageRows);
+  int row = 1;
+  for (const TBuiltInLanguage& entry : kBuiltInLanguages) {
+    grid->SetCell(lcFlag, row, u"1");
+    grid->SetCell(lcExt, row, entry.ext);
+    grid->SetCell(lcLanguage, row, entry.language);
+    grid->SetCell(lcBlockStart, row, entry.blockStart);
+    grid->SetCell(lcBlockEnd, row, entry.blockEnd);
+    grid->SetCell(lcSingle, row, entry.singleLine);
+    ++row;
+  }
+  return grid;
+}
+
+int Length(UStringView text) { return static_cast<int>(text.size()); }
+int Cp932Len(UStringView text) { return static_cast<int>(Cp932Length(text)); }
+
+// The code-part extraction's loop state: the part of the line not yet
+// looked at, and how many characters of the line stand in front of it.
+struct TRest {
+  UStringView line;
+  UStringView rest;
+  int offset = 0;
+
+  // Cuts `rest` after the end marker that starts at rest position `endAt`.
+  void SkipPast(int endAt, int markerLength) {
+    const int cut = endAt - 1 + markerLength;
+    rest = cut >= Length(rest) ? UStringView() : rest.substr(static_cast<std::size_t>(cut));
+    offset += cut;
+  }
+
+  // `at` (a rest position) when the marker there counts as outside a
+  // string literal of the whole line, else 0.
+  int Checked(int at, UStringView marker) const {
+    if (at <= 0) return 0;
+    const int pos = offset + at;
+    return StringLiteralTest(line, pos, pos + Cp932Len(marker)) ? at : 0;
+  }
+};
+
+}  // namespace
+
+const TStringGrid& LanguageTableFor(const TForm1Controls& form) {
+  if (form.Form3) return form.Form3->StringGrid1;
+  static const std::unique_ptr<TStringGrid> builtIn = MakeBuiltInTable();
+  return *builtIn;
+}
+
+TMarkerSet LanguageLookupFor(const TForm1Controls& form, UStringView path) {
+  return LanguageLookup(LanguageTableFor(form), path);
+}
+
+int MarkerSearch(UStringView line, UStringView marker) {
+  if (line.empty() || marker.empty()) return 0;
+  const std::size_t n = line.size();
+  const std::size_t m = marker.size();
+  const char16_t first = marker.front();
+  bool inString = false;
+  char16_t previous = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t ch = line[i];
+    if (!inString && ch == first && n - i >= m && line.compare(i, m, marker) == 0) return static_cast<int>(i + 1);
+    if (ch == u'"' && previous != u'\\') inString = !inString;
+    previous = ch;
+  }
+  return 0;
+}
+
+bool StringLiteralTest(UStringView line, int pos, int end) {
+  const int length = Length(line);
+  if (length < 3 || length < pos || pos <= 0) return true;
+  bool inString = false;
+  char16_t previous = 0;
+  for (int i = 1; i < pos; ++i) {
+    const char16_t ch = line[static_cast<std::size_t>(i - 1)];
+    if (ch == u'"' && previous != u'\\') inString = !inString;
+    previous = ch;
+  }
+  if (!inString) return true;
+  if (length < end) return true;
+  previous = 0;
+  for (int i = end + 1; i <= length - 1; ++i) {
+    const char16_t ch = line[static_cast<std::size_t>(i - 1)];
+    if (ch == u'"' && previous != u'\\') return false;
+    previous = ch;
+  }
+  return true;
+}
+
+bool CodePartExtraction(TForm1Controls& form, UStringView line, UStringView path, bool startsInBlock) {
+  return CodePartExtraction(form, line, LanguageLookupFor(form, path), startsInBlock);
+}
+
+bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock) {
+  const UStringView start = markers.blockStart;
+  const UStringView end = markers.blockEnd;
+  const UStringView single = markers.singleLine;
+  TRest r{line, line, 0};
+  UString code;
+  bool result = true;
+  for (;;) {
+    form.host.ProcessMessages();
+    if (form.abortFlag) break;
+    // Only an empty rest ends early: a lone one-character marker is still
+    // a marker.
+    if (r.rest.empty()) break;
+    const int startAt = r.Checked(MarkerSearch(r.rest, start), start);
+    const int singleAt = r.Checked(MarkerSearch(r.rest, single), single);
+    if (startAt > 0 && (singleAt == 0 || startAt < singleAt)) {
+      code.append(r.rest.substr(0, static_cast<std::size_t>(startAt - 1)));
+      // The end marker that closes this comment stands after its start
+      // marker; one in front of it closes nothing.
+      const int after = startAt - 1 + Length(start);
+      const int found = after < Length(r.rest) ? MarkerSearch(r.rest.substr(static_cast<std::size_t>(after)), end) : 0;
+      const int endAt = r.Checked(found > 0 ? after + found : 0, end);
+      if (endAt == 0) {
+        result = false;
+        break;
+      }
+      r.SkipPast(endAt, Length(end));
+      result = true;
+      continue;
+    }
+    const int endAt = r.Checked(MarkerSearch(r.rest, end), end);
+    if (endAt > 0 && (singleAt == 0 || endAt < singleAt || (singleAt < endAt && startsInBlock))) {
+      r.SkipPast(endAt, Length(end));
+      result = true;
+      continue;
+    }
+    if (singleAt > 0) {
+      code.append(r.rest.substr(0, static_cast<std::size_t>(singleAt - 1)));
+      result = true;
+      break;
+    }
+    code.append(r.rest);
+    break;
+  }
+  if (startsInBlock && result && MarkerSearch(line, end) == 0) result = false;
+  form.codePartText += code;
+  return result;
+}
+
+bool ExclusionTest(const TForm1Controls& form, UStringView line) {
+  if (!form.Form2) return false;
+  for (const UString& entry : form.Form2->Memo1.Lines().Lines()) {
+    if (!entry.empty() && line.find(entry) != UStringView::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace larkspire

@@ -1,0 +1,11 @@
+// The file-check button.
+#include "analysis/check_run.h"
+#include "app/main_window.h"
+
+namespace larkspire {
+
+// A second press during a check run stops it; during a convert run the
+// press does nothing (CheckRun decides both).
+void TForm1::BitBtn3Click() { CheckRun(*this); }
+
+}  // namespace larkspire

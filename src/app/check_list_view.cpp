@@ -1,0 +1,120 @@
+// The check list as the user works with it: the removal-mark toggle, the
+// tools started from a file name, and the CSV export.
+#include <cstdio>
+
+#include "analysis/check_list.h"
+#include "analysis/check_list_csv.h"
+#include "app/main_window.h"
+#include "app/pickers.h"
+#include "platform/files.h"
+
+namespace larkspire {
+
+namespace {
+
+constexpr char16_t kCsvFileName[] = u"チェック結果内容.csv";
+constexpr char16_t kCsvDialogTitle[] = u"検索結果を保存";
+constexpr char16_t kCsvFilter[] = u"CSV files (*.csv)|*.csv|All files (*.*)|*.*";
+constexpr char16_t kCannotCreateFolder[] = u"保存先フォルダが作成出来ませんでした。";
+constexpr char16_t kCannotEnterFolder[] = u"保存先フォルダへ移動出来ませんでした。";
+constexpr char16_t kCannotCreateDirectory[] = u"ディレクトリを作成できません";
+constexpr char16_t kCannotSave[] = u"ファイルを保存出来ませんでした。";
+constexpr char16_t kSaved[] = u"ファイルを保存しました。";
+
+bool EndsWithCsv(UStringView name) {
+  if (name.size() < 3) return false;
+  const UStringView tail = name.substr(name.size() - 3);
+  auto is = [](char16_t ch, char16_t lower) { return ch == lower || ch == lower - (u'a' - u'A'); };
+  return is(tail[0], u'c') && is(tail[1], u's') && is(tail[2], u'v');
+}
+
+// The CSV written to `path`; false when the file cannot be opened or a
+// write fails.
+bool WriteCsvFile(const TStringGrid& grid, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = WriteCheckListCsv(grid, [file](std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  });
+  ok = (std::fclose(file) == 0) && ok;
+  return ok;
+}
+
+}  // namespace
+
+void TForm1::StringGrid1MouseDown(TMouseButton button, int x, int y) {
+  int col = -1;
+  int row = -1;
+  if (!StringGrid1.MouseToCell(x, y, col, row)) return;
+  if (row < StringGrid1.FixedRows) return;
+  if (col == colRun && button == TMouseButton::mbLeft) {
+    // Only a row that shows a box has a mark to flip.
+    if (StringGrid1.CellIsEmpty(colNo, row)) return;
+    StringGrid1.SetCell(colCheck, row, StringGrid1.CellEquals(colCheck, row, u"1") ? u"0" : u"1");
+    StringGrid1.Refresh();
+  } else if (col == colFile && button == TMouseButton::mbLeft) {
+    StartComparisonTool(*this, row);
+  } else if (col == colFile && button == TMouseButton::mbRight) {
+    OpenConvertedCopy(*this, row);
+  }
+}
+
+void TForm1::BitBtn6Click() {
+  UString folder = Edit2.Text();
+  if (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  if (CheckListIsEmpty(StringGrid1)) return;
+  UString defaultPath = kCsvFileName;
+  if (!folder.empty()) defaultPath = folder + (folder == u"/" ? u"" : u"/") + kCsvFileName;
+
+  const std::string folderPart = ExtractFilePath(TextToPath(defaultPath));
+  if (folderPart.empty()) {
+    // No destination: there is no folder to create.
+    host.ShowError(kCannotCreateDirectory);
+    return;
+  }
+  if (!SetCurrentDirectory(folderPart)) {
+    if (!ForceDirectories(folderPart)) {
+      host.ShowMessage(kCannotCreateFolder);
+      return;
+    }
+    if (!SetCurrentDirectory(folderPart)) {
+      host.ShowMessage(kCannotEnterFolder);
+      return;
+    }
+  }
+  if (runningFlag) return;
+  runningFlag = 1;
+  try {
+    ExportCheckListCsv(StringGrid1, defaultPath);
+  } catch (...) {
+    runningFlag = 0;
+    throw;
+  }
+  runningFlag = 0;
+}
+
+void TForm1::ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath) {
+  TSaveDialog& dialog = SaveDialog1;
+  const UString& dest = Edit2.Text();
+  const std::size_t lastSlash = dest.rfind(u'/');
+  dialog.InitialDir = lastSlash == UString::npos ? UString() : dest.substr(0, lastSlash + 1);
+  dialog.Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn | ofEnableSizing;
+  dialog.Title = kCsvDialogTitle;
+  dialog.FileName = UString(defaultPath);
+  dialog.Filter = kCsvFilter;
+  dialog.FilterIndex = 1;
+  // A name not ending in "csv" comes back with ".csv" added, for the user
+  // to confirm.
+  for (;;) {
+    if (!host.Execute(dialog)) return;
+    if (EndsWithCsv(dialog.FileName)) break;
+    dialog.FileName += u".csv";
+  }
+  if (!WriteCsvFile(grid, TextToPath(dialog.FileName))) {
+    host.ShowMessage(kCannotSave);
+    return;
+  }
+  host.ShowMessage(kSaved);
+}
+
+}  // namespace larkspire

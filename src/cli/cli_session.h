@@ -1,0 +1,59 @@
+#pragma once
+// What the run commands share: the validated common options, the program's
+// windows built headless around a terminal host, and the check list
+// written as CSV.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/program_entry.h"
+#include "cli/cli_args.h"
+#include "cli/terminal_host.h"
+
+namespace larkspire::cli {
+
+struct TCommonOptions {
+  std::string source;                   // SRC as typed
+  std::optional<std::string> settings;  // --settings INI
+  bool subfolders = true;               // CheckBox5
+  bool updatedOnly = false;             // CheckBox6
+  std::string dest;                     // --dest DST
+  bool verbose = false;
+  bool yes = false;
+  std::optional<std::string> csv;       // --csv FILE; standard output when absent
+};
+
+// Reads the common options of `args` and checks them: SRC an existing
+// folder (`sourceIndex` is its operand), --updated-only only with --dest,
+// the --settings file readable. False with `error` set otherwise.
+bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCommonOptions& options,
+                           std::string& error);
+
+// The windows of the program around a terminal host, the settings taken
+// from --settings (never written back) or none, Edit1 = SRC, Edit2 = DST,
+// CheckBox5 and CheckBox6 from the options.
+class TCliSession {
+ public:
+  explicit TCliSession(const TCommonOptions& options);
+  ~TCliSession();
+  TCliSession(const TCliSession&) = delete;
+  TCliSession& operator=(const TCliSession&) = delete;
+
+  TerminalHost& Host() { return m_host; }
+  TForm1& Form() { return m_forms->form1; }
+  // Runs a handler as the application does (an escaping exception is shown
+  // as an error); false when one escaped.
+  bool Run(void (TForm1::*handler)());
+
+ private:
+  TerminalHost m_host;
+  std::unique_ptr<TApplicationForms> m_forms;
+};
+
+// Writes the check list as the CSV export does: to `file` (replaced whole,
+// through a temporary file beside it) or to standard output. False with
+// `error` set when a write fails.
+bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& file, std::string& error);
+
+}  // namespace larkspire::cli

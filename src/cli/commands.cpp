@@ -1,0 +1,34 @@
+#include "cli/commands.h"
+
+#include <array>
+
+namespace larkspire::cli {
+
+const TOptionSpec kOptCsv{"csv", "FILE", "write the check list to FILE instead of standard output"};
+const TOptionSpec kOptSettings{"settings", "INI",
+                               "language table and exclusion list from INI (read only; default: built-in table, "
+                               "no exclusions)"};
+const TOptionSpec kOptNoSubfolders{"no-subfolders", "", "do not search the subfolders of SRC"};
+const TOptionSpec kOptUpdatedOnly{"updated-only", "", "only files newer than their copy below --dest"};
+const TOptionSpec kOptDest{"dest", "DST", "destination folder (for --updated-only)"};
+const TOptionSpec kOptVerbose{"verbose", "", "copy the run log to standard error"};
+const TOptionSpec kOptYes{"yes", "", "answer Yes to the questions"};
+
+namespace {
+
+constexpr std::array<const TOptionSpec*, 6> kCheckOptions = {&kOptCsv,        &kOptSettings, &kOptNoSubfolders,
+                                                             &kOptUpdatedOnly, &kOptDest,     &kOptVerbose};
+
+const std::array<TCliCommand, 2> kCommands = {{
+    {"check", "check SRC [--csv FILE] [options]",
+     "list every comment of the files below SRC as the check list (CSV)", kCheckOptions, RunCheckCommand},
+    {"convert", "convert SRC DST [--csv FILE] [--yes] [options]",
+     "check SRC, then write its files without the ticked comments below DST", ConvertCommandOptions(),
+     RunConvertCommand},
+}};
+
+}  // namespace
+
+std::span<const TCliCommand> CliCommands() { return kCommands; }
+
+}  // namespace larkspire::cli

@@ -1,0 +1,103 @@
+// larkspire-cli convert SRC DST: the check run with every box at its
+// default, the bulk marking of the given bulk flags, the other boxes from
+// their flags, then the convert-and-save run.
+#include <array>
+#include <cstdio>
+
+#include "cli/cli_session.h"
+#include "cli/commands.h"
+#include "convert/convert_run.h"
+
+namespace larkspire::cli {
+
+const TOptionSpec kOptConvertCsv{"csv", "FILE", "write the check list, as converted, to FILE"};
+const TOptionSpec kOptSkipUncommented{"skip-uncommented", "", "do not copy files without comments (CheckBox1 unticked)"};
+const TOptionSpec kOptNoSingleLine{"no-single-line", "", "keep the // comments (CheckBox2 unticked)"};
+const TOptionSpec kOptNoBlock{"no-block", "", "keep the block comments (CheckBox3 unticked)"};
+const TOptionSpec kOptKeepJapanese{"keep-japanese", "", "keep single-line comments with Japanese (CheckBox4)"};
+const TOptionSpec kOptKeepJapaneseLineStart{"keep-japanese-line-start", "",
+                                            "keep Japanese single-line comments at line start (CheckBox8)"};
+const TOptionSpec kOptKeepSeparated{"keep-separated", "", "keep comment lines between separator lines (CheckBox7)"};
+const TOptionSpec kOptKeepBlankLines{"keep-blank-lines", "", "do not delete blank lines (CheckBox10 unticked)"};
+const TOptionSpec kOptTrimLeading{"trim-leading", "", "delete spaces and tabs at line start (CheckBox11)"};
+const TOptionSpec kOptJoinLines{"join-lines", "", "save without line breaks (CheckBox9)"};
+
+namespace {
+
+// The bulk boxes, in the order their flags are applied.
+struct TBulkFlag {
+  const TOptionSpec* option;
+  TCheckBox TForm1Controls::*box;
+};
+constexpr TBulkFlag kBulkFlags[] = {
+    {&kOptSkipUncommented, &TForm1Controls::CheckBox1},
+    {&kOptNoSingleLine, &TForm1Controls::CheckBox2},
+    {&kOptNoBlock, &TForm1Controls::CheckBox3},
+};
+
+// The boxes that only take a state: the flag, the box, the state the flag
+// gives.
+struct TStateFlag {
+  const TOptionSpec* option;
+  TCheckBox TForm1Controls::*box;
+  bool checkedWhenGiven;
+};
+constexpr TStateFlag kStateFlags[] = {
+    {&kOptKeepJapanese, &TForm1Controls::CheckBox4, true},
+    {&kOptKeepJapaneseLineStart, &TForm1Controls::CheckBox8, true},
+    {&kOptKeepSeparated, &TForm1Controls::CheckBox7, true},
+    {&kOptKeepBlankLines, &TForm1Controls::CheckBox10, false},
+    {&kOptTrimLeading, &TForm1Controls::CheckBox11, true},
+    {&kOptJoinLines, &TForm1Controls::CheckBox9, true},
+};
+
+constexpr std::array<const TOptionSpec*, 16> kConvertOptions = {
+    &kOptConvertCsv,    &kOptYes,          &kOptSettings,     &kOptNoSubfolders,
+    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptSkipUncommented,
+    &kOptNoSingleLine,  &kOptNoBlock,      &kOptKeepJapanese, &kOptKeepJapaneseLineStart,
+    &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines};
+
+}  // namespace
+
+std::span<const TOptionSpec* const> ConvertCommandOptions() { return kConvertOptions; }
+
+int RunConvertCommand(const TParsedArgs& parsed) {
+  if (parsed.operands.size() != 2)
+    return UsageError(parsed.operands.size() < 2 ? "convert needs SRC and DST" : "convert takes SRC and DST only");
+  const std::string& destination = parsed.operands[1];
+  if (destination.empty()) return UsageError("DST is empty");
+  // DST is the destination of the run and of --updated-only alike.
+  TParsedArgs args = parsed;
+  if (const std::string* dest = args.Value(kOptDest.name); dest && *dest != destination)
+    return UsageError("--dest must name DST when given to convert");
+  args.values[std::string(kOptDest.name)] = destination;
+  TCommonOptions options;
+  std::string error;
+  if (!ValidateCommonOptions(args, 0, options, error)) return UsageError(error);
+
+  TCliSession session(options);
+  TForm1& form = session.Form();
+  if (!session.Run(&TForm1::BitBtn3Click)) return kExitFailure;
+  if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return kExitFailure;
+
+  // As if the user unticked the bulk boxes, then set the rest quietly.
+  for (const TBulkFlag& flag : kBulkFlags) {
+    if (args.Flag(flag.option->name)) (form.*flag.box).Click();
+  }
+  for (const TStateFlag& flag : kStateFlags) {
+    if (args.Flag(flag.option->name)) (form.*flag.box).SetChecked(flag.checkedWhenGiven);
+  }
+
+  TConvertResult result = TConvertResult::Failed;
+  const bool ok = RunHandler(session.Host(), [&] { result = ConvertRun(form); });
+  session.Host().Finish();
+  if (!ok) return kExitFailure;
+  if (options.csv && !WriteCsvOutput(form.StringGrid1, options.csv, error)) {
+    std::fprintf(stderr, "larkspire-cli: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  const bool done = result == TConvertResult::Finished || result == TConvertResult::EmptyList;
+  return done && session.Host().ErrorCount() == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace larkspire::cli

@@ -1,0 +1,73 @@
+#pragma once
+// TerminalHost: the Host of the command line. Message boxes go to standard
+// error as "caption: text"; a Yes/No question is answered No unless the
+// host was told to answer Yes; file dialogs are cancelled and programs are
+// never started. The pump is rate-limited and does only terminal work: it
+// turns Ctrl-C into the form's abort flag, redraws a progress line when
+// standard error is a terminal, and copies new run-log lines to standard
+// error in verbose mode.
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "analysis/form1_controls.h"
+#include "platform/host.h"
+
+namespace larkspire::cli {
+
+class TerminalHost : public Host {
+ public:
+  struct Options {
+    bool answerYes = false;
+    bool verbose = false;
+    bool progress = false;  // draw the progress line (only on a terminal)
+  };
+
+  // `err` is where everything goes (standard error in the program).
+  TerminalHost(Options options, std::FILE* err);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // The window whose abort flag Ctrl-C sets and whose status bar, grid and
+  // run log the terminal shows. Null detaches.
+  void Watch(TForm1Controls* form);
+  // Clears the progress line and prints the run-log lines not yet shown.
+  void Finish();
+  // Errors shown through ShowError so far.
+  int ErrorCount() const { return m_errors; }
+  // True once Ctrl-C was pressed while this host was alive.
+  static bool Interrupted();
+
+  TModalResult MessageBox(UStringView text, UStringView caption, TMsgButtons buttons, TMsgIcon icon) override;
+  void ShowError(UStringView text) override;
+  bool Execute(TFileDialog& dialog) override;
+  void ShowModal(TForm& form) override;
+  TCursor Cursor() const override { return m_cursor; }
+  void SetCursor(TCursor cursor) override { m_cursor = cursor; }
+  void ProcessMessages() override;
+  bool StartProgram(const std::string& program, const std::vector<std::string>& arguments) override;
+
+ private:
+  void ClearProgress();
+  void DrawProgress();
+  void FlushLog();
+
+  Options m_options;
+  std::FILE* m_err;
+  TForm1Controls* m_form = nullptr;
+  TCursor m_cursor = TCursor::Default;
+  int m_errors = 0;
+  bool m_progressShown = false;
+  std::chrono::steady_clock::time_point m_lastPump{};
+  std::chrono::steady_clock::time_point m_lastDraw{};
+  unsigned m_calls = 0;
+  // Run-log lines already printed, and the replace count they belong to.
+  int m_logShown = 0;
+  unsigned long m_logGeneration = 0;
+  struct sigaction m_oldAction {};
+};
+
+}  // namespace larkspire::cli

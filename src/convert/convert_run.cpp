@@ -1,0 +1,314 @@
+#include "convert/convert_run.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <optional>
+
+#include "analysis/check_list.h"
+#include "analysis/line_ops.h"
+#include "convert/removal.h"
+#include "convert/writer.h"
+#include "platform/files.h"
+#include "text/encodings.h"
+#include "text/text_load.h"
+
+namespace larkspire {
+
+namespace msg = convert_messages;
+
+UString FormatMessage(UStringView format, std::initializer_list<UStringView> args) {
+  UString out;
+  auto next = args.begin();
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t at = format.find(u"%s", pos);
+    if (at == UStringView::npos || next == args.end()) break;
+    out.append(format.substr(pos, at - pos));
+    out.append(*next++);
+    pos = at + 2;
+  }
+  out.append(format.substr(pos));
+  return out;
+}
+
+namespace {
+
+// Both texts name the same folder: equal as typed, or one existing folder
+// reached by two spellings ("src" and "src/", a link, "./src").
+bool SameFolder(UStringView a, UStringView b) {
+  if (a == b) return true;
+  const std::string pa = TextToPath(a), pb = TextToPath(b);
+  return DirectoryExists(pa) && DirectoryExists(pb) && SameFile(pa, pb);
+}
+
+// `path` names something below `folder` (the path the check run built from
+// that folder text).
+bool IsBelowFolder(UStringView path, UStringView folder) {
+  if (folder.empty() || path.size() <= folder.size() || !StartsWith(path, folder)) return false;
+  return folder.back() == u'/' || path[folder.size()] == u'/';
+}
+
+// The canonical form of an existing path; empty when it cannot be had.
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  std::string canonical = std::filesystem::canonical(path, ec).string();
+  return ec ? std::string() : canonical;
+}
+
+std::string OutputFolderInsideSource(const TRunFolders& folders) {
+  std::string source = Canonical(TextToPath(folders.source));
+  std::string destination = Canonical(TextToPath(folders.destination));
+  if (source.empty() || destination.empty() || source == destination) return {};
+  if (!EndsWithDelimiter(source)) source += kPathDelim;
+  if (!EndsWithDelimiter(destination)) destination += kPathDelim;
+  return destination.starts_with(source) ? destination : std::string();
+}
+
+int IntCell(const TStringGrid& grid, int col, int row) {
+  const std::int64_t value = StrToIntDef(grid.Cell(col, row), 0);
+  return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
+}
+
+class TConvertRun {
+ public:
+  TConvertRun(TForm1Controls& form, TRunFolders folders)
+      : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_removal(form) {
+    m_outputFolder = OutputFolderInsideSource(m_folders);
+  }
+
+  TConvertResult Run();
+
+ private:
+  // A listed file below the destination folder, when that folder lies
+  // inside the source folder: the output of an earlier run that a later
+  // check listed. It is passed over, so the run never converts its own
+  // output (into a folder below itself) or overwrites it mid-run.
+  bool IsEarlierOutput(int row);
+  // Each answers false when the run has ended.
+  bool HandleTickedRow(int row);
+  bool FileChange(int row, const UString& path);
+  bool ChangeCheck(int row, const UString& path);
+  bool Flush(bool pump);
+  TConvertResult AbortEnd();
+  void Finish();
+
+  TForm1Controls& m_form;
+  TStringGrid& m_grid;
+  TRunFolders m_folders;
+  TCommentRemoval m_removal;
+  UString m_loadedPath;
+  UString m_encoding, m_lineBreak, m_eof;
+  bool m_copied = false;
+  // The loaded file's last byte is a CR or an LF.
+  bool m_endsWithBreak = false;
+  // The canonical destination folder with a trailing "/" when it lies
+  // strictly inside the source folder; empty otherwise.
+  std::string m_outputFolder;
+  UString m_checkedPath;
+  bool m_checkedIsOutput = false;
+  // How the run ended when a step answered false.
+  TConvertResult m_ended = TConvertResult::Failed;
+};
+
+TConvertResult TConvertRun::Run() {
+  m_form.Memo2.Clear();
+  m_form.Memo3.Clear();
+  m_form.abortFlag = 0;
+  try {
+    for (int row = 1; row < m_grid.RowCount(); ++row) {
+      m_grid.SetTopRow(std::max(1, std::min(row, m_grid.RowCount() - m_grid.VisibleRowCount())));
+      m_form.host.ProcessMessages();
+      if (m_form.abortFlag != 0) return AbortEnd();
+      if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
+      if (IsEarlierOutput(row)) continue;
+      if (!HandleTickedRow(row)) return m_ended;
+    }
+    if (m_form.abortFlag != 0) return AbortEnd();
+    if (!m_loadedPath.empty() && !m_copied && !Flush(false)) return m_ended;
+    Finish();
+    return TConvertResult::Finished;
+  } catch (const std::exception&) {
+    // Ends like a failure: what was written stays, nothing more is.
+    return TConvertResult::Failed;
+  }
+}
+
+bool TConvertRun::IsEarlierOutput(int row) {
+  if (m_outputFolder.empty()) return false;
+  if (!m_grid.CellEquals(colFile, row, m_checkedPath)) {
+    m_checkedPath = m_grid.Cell(colFile, row);
+    const std::string canonical = Canonical(TextToPath(m_checkedPath));
+    m_checkedIsOutput = !canonical.empty() && canonical.starts_with(m_outputFolder);
+  }
+  return m_checkedIsOutput;
+}
+
+bool TConvertRun::HandleTickedRow(int row) {
+  const bool sameFile = !m_loadedPath.empty() && m_grid.CellEquals(colFile, row, m_loadedPath);
+  const UString path = sameFile ? m_loadedPath : m_grid.Cell(colFile, row);
+  if (!sameFile && !FileChange(row, path)) return false;
+  m_encoding = m_grid.Cell(colEncoding, row);
+  m_lineBreak = m_grid.Cell(colLineBreak, row);
+  m_eof = m_grid.Cell(colEof, row);
+  UString marker = m_grid.Cell(colMarker, row);
+  if (marker == kNoComment || !WriterProducesEncoding(m_encoding)) {
+    if (!CopyUnchangedFile(m_folders, path)) {
+      m_form.Log(FormatMessage(msg::kCopyFailed, {path}));
+      return false;
+    }
+    m_form.Log(FormatMessage(msg::kCopied, {path}));
+    m_copied = true;
+    return true;
+  }
+  m_removal.HandleRow({IntCell(m_grid, colStartLine, row), IntCell(m_grid, colEndLine, row),
+                       IntCell(m_grid, colStartPos, row), IntCell(m_grid, colEndPos, row), std::move(marker)});
+  return true;
+}
+
+bool TConvertRun::FileChange(int row, const UString& path) {
+  if (!IsBelowFolder(path, m_folders.source)) {
+    m_form.host.MessageBox(FormatMessage(msg::kOutsideSource, {path}), kApplicationTitle, TMsgButtons::OK,
+                           TMsgIcon::Warning);
+    return false;
+  }
+  const std::string nativePath = TextToPath(path);
+  if (!FileExists(nativePath)) {
+    m_form.host.ShowMessage(FormatMessage(msg::kFileMissing, {path}));
+    return false;
+  }
+  if (!m_loadedPath.empty() && !m_copied && !Flush(true)) return false;
+  if (!ChangeCheck(row, path)) return false;
+
+  TMarkerSet markers = LanguageLookupFor(m_form, path);
+  TLoadOptions options;
+  options.lineBreakName = m_grid.Cell(colLineBreak, row);
+  options.computeEofName = false;
+  options.pump = [this] { m_form.host.ProcessMessages(); };
+  std::optional<TLoadResult> loaded = LoadTextFile(nativePath, options);
+  if (!loaded) {
+    m_form.Memo1.Add(FormatMessage(msg::kCannotRead, {path}));
+    return false;
+  }
+  const std::string& raw = loaded->rawBytes;
+  m_endsWithBreak = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
+  m_removal.Load(path, std::move(markers), std::move(loaded->text));
+  const std::vector<UStringView>& lines = m_removal.Lines();
+  m_form.Memo2.Clear();
+  m_form.Memo3.Clear();
+  m_form.Memo2.SetLines(std::vector<UString>(lines.begin(), lines.end()));
+  m_loadedPath = path;
+  m_copied = false;
+  return true;
+}
+
+bool TConvertRun::ChangeCheck(int row, const UString& path) {
+  const std::string nativePath = TextToPath(path);
+  const std::optional<std::int64_t> size = FileSize(nativePath);
+  const UString sizeText = size ? IntToStr(*size) : UString();
+  const UString timeText = FromUtf8(FileAgeText(nativePath));
+  if (m_grid.CellEquals(colModified, row, timeText) && m_grid.CellEquals(colSize, row, sizeText)) return true;
+  const UString message = FormatMessage(msg::kFileChanged, {path, timeText, sizeText});
+  m_form.Log(message);
+  m_form.host.MessageBox(message + msg::kAbortedSuffix, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+  return false;
+}
+
+bool TConvertRun::Flush(bool pump) {
+  m_removal.PassRest(pump);
+  if (m_form.abortFlag != 0) {
+    m_ended = AbortEnd();
+    return false;
+  }
+  // The EOF name of the list also names a line break a few bytes before the
+  // end ("...LF }" reads as "LF"); a file that does not end in a line break
+  // must not gain one.
+  const UStringView eof = m_endsWithBreak ? UStringView(m_eof) : UStringView(u"NONE");
+  if (!SaveConvertedLines(m_form, m_folders, m_loadedPath, m_removal.Output(), m_encoding, m_lineBreak, eof)) {
+    m_form.Log(FormatMessage(msg::kSaveFailed, {m_loadedPath}));
+    return false;
+  }
+  m_form.Log(FormatMessage(msg::kSaved, {m_loadedPath}));
+  m_removal.ClearOutput();
+  return true;
+}
+
+TConvertResult TConvertRun::AbortEnd() {
+  m_form.host.ShowMessage(msg::kAborted);
+  m_form.Log(msg::kAborted);
+  m_form.Memo1.Add(u" ");
+  Finish();
+  return TConvertResult::Aborted;
+}
+
+void TConvertRun::Finish() {
+  m_form.Log(msg::kFinished);
+  m_form.Memo1.Add(u" ");
+}
+
+// Restores a flag and the cursor on every way out of the run.
+class TRunGuard {
+ public:
+  explicit TRunGuard(TForm1Controls& form) : m_form(form), m_cursor(form.host.Cursor()) {
+    m_form.convertRunning = true;
+  }
+  TRunGuard(const TRunGuard&) = delete;
+  TRunGuard& operator=(const TRunGuard&) = delete;
+  ~TRunGuard() {
+    if (m_cursorSet) m_form.host.SetCursor(m_cursor);
+    m_form.convertRunning = false;
+  }
+  void ShowHourGlass() {
+    m_cursor = m_form.host.Cursor();
+    m_cursorSet = true;
+    m_form.host.SetCursor(TCursor::HourGlass);
+  }
+
+ private:
+  TForm1Controls& m_form;
+  TCursor m_cursor;
+  bool m_cursorSet = false;
+};
+
+// Start checks, each failure after its message: nullopt when the run may
+// go on, else how it ended (EmptyList when there is nothing to convert).
+std::optional<TConvertResult> StartChecks(TForm1Controls& form, TRunFolders& folders) {
+  folders = {form.Edit1.Text(), form.Edit2.Text()};
+  if (folders.source.empty()) {
+    form.host.ShowMessage(msg::kNoSourceFolder);
+    return TConvertResult::NotStarted;
+  }
+  if (folders.destination.empty()) {
+    form.host.ShowMessage(msg::kNoDestinationFolder);
+    return TConvertResult::NotStarted;
+  }
+  if (SameFolder(folders.source, folders.destination) &&
+      form.host.MessageBox(msg::kSameFolders, kApplicationTitle, TMsgButtons::YesNo, TMsgIcon::Question) !=
+          TModalResult::Yes) {
+    return TConvertResult::NotStarted;
+  }
+  const std::string destination = TextToPath(folders.destination);
+  if (!DirectoryExists(destination) && !ForceDirectories(destination)) {
+    form.host.ShowMessage(msg::kDestinationNotCreated);
+    return TConvertResult::NotStarted;
+  }
+  if (CheckListIsEmpty(form.StringGrid1)) return TConvertResult::EmptyList;
+  return std::nullopt;
+}
+
+}  // namespace
+
+TConvertResult ConvertRun(TForm1Controls& form) {
+  if (form.RunInProgress()) return TConvertResult::NotStarted;
+  TRunGuard guard(form);
+  TRunFolders folders;
+  if (const auto ended = StartChecks(form, folders)) return *ended;
+  guard.ShowHourGlass();
+  // The folders are taken once: text typed into the fields while the run
+  // pumps events must not redirect it (or turn it into an in-place run).
+  return TConvertRun(form, std::move(folders)).Run();
+}
+
+void RequestAbort(TForm1Controls& form) { form.abortFlag = 1; }
+
+}  // namespace larkspire

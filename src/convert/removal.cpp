@@ -1,0 +1,149 @@
+#include "convert/removal.h"
+
+#include <algorithm>
+
+#include "analysis/line_ops.h"
+#include "convert/selection.h"
+
+namespace larkspire {
+
+namespace {
+
+UStringView TrimLeadingBlanks(UStringView text) {
+  const std::size_t first = text.find_first_not_of(u" \t");
+  return first == UStringView::npos ? UStringView() : text.substr(first);
+}
+
+// Splits as TStringList::SetText does, without copying the lines.
+std::vector<UStringView> SplitLineViews(UStringView text) {
+  std::vector<UStringView> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char16_t ch = text[i];
+    if (ch != u'\r' && ch != u'\n') {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    i += (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace
+
+UString LeadingBlankTrim(UStringView text) { return UString(TrimLeadingBlanks(text)); }
+
+void TCommentRemoval::Load(UString path, TMarkerSet markers, UString text) {
+  m_path = std::move(path);
+  m_markers = std::move(markers);
+  m_blockPair = m_markers.BlockPair();
+  ClearOutput();
+  m_text = std::move(text);
+  m_lines = SplitLineViews(m_text);
+  m_next = 0;
+  m_separatorToggle = false;
+}
+
+void TCommentRemoval::ClearOutput() {
+  m_output.clear();
+  m_owned.clear();
+}
+
+void TCommentRemoval::Emit(UStringView text) {
+  if (m_form.CheckBox11.Checked()) text = TrimLeadingBlanks(text);
+  m_form.Memo3.Add(UString(text));
+  m_output.push_back(text);
+}
+
+void TCommentRemoval::PassThrough(UStringView line) {
+  if (m_form.CheckBox10.Checked() && BlankTest(line)) return;
+  Emit(line);
+}
+
+void TCommentRemoval::EmitCut(UStringView text) {
+  // What is left of a line that held only a comment goes, line break and all.
+  if (BlankTest(text)) return;
+  Emit(text);
+}
+
+void TCommentRemoval::EmitCut(UString text) {
+  if (BlankTest(text)) return;
+  m_owned.push_back(std::move(text));
+  Emit(m_owned.back());
+}
+
+UString TCommentRemoval::CodePart(UStringView text) {
+  m_form.codePartText.clear();
+  CodePartExtraction(m_form, text, m_path, false);
+  UString code = std::move(m_form.codePartText);
+  m_form.codePartText.clear();
+  return code;
+}
+
+void TCommentRemoval::HandleRow(const TRemovalRow& row) {
+  const int count = LineCount();
+  const int s = std::max(row.startLine, 0);
+  // An earlier row of this file already handled the start line (and with
+  // the code-part extraction removed every comment on it).
+  const bool startDone = s < m_next;
+  while (m_next < s && m_next < count) {
+    m_form.host.ProcessMessages();
+    if (m_form.abortFlag != 0) return;
+    PassThrough(m_lines[static_cast<std::size_t>(m_next)]);
+    ++m_next;
+  }
+  m_next = std::max(m_next, s);
+  if (s >= count) return;
+
+  if (row.marker == m_blockPair) {
+    HandleBlock(row, startDone);
+    return;
+  }
+  if (startDone) return;
+  EmitCut(KeepDecision(m_form, m_lines[static_cast<std::size_t>(s)], row.startPos, m_separatorToggle));
+  m_next = s + 1;
+}
+
+void TCommentRemoval::HandleBlock(const TRemovalRow& row, bool startDone) {
+  const int count = LineCount();
+  const int s = std::max(row.startLine, 0);
+  const int e = row.endLine;
+  const bool neverClosed = row.endPos <= 0 && e >= count;
+  const bool closed = row.endPos > 0 && e < count;
+  // End position 0 inside the file: the check stopped inside this comment,
+  // so where it ends is unknown. Its lines pass through untouched.
+  if (!neverClosed && !closed) return;
+
+  if (!startDone) EmitCut(CodePart(m_lines[static_cast<std::size_t>(s)]));
+  if (neverClosed) {
+    m_next = count;
+    return;
+  }
+  if (e <= s) {
+    m_next = std::max(m_next, s + 1);
+    return;
+  }
+  if (e < m_next) return;
+  // Lines s + 1 .. e - 1 lie inside the comment and are dropped. The code
+  // after the end marker starts right behind the whole marker.
+  const UStringView endLine = m_lines[static_cast<std::size_t>(e)];
+  const std::size_t after = static_cast<std::size_t>(row.endPos - 1) + m_markers.blockEnd.size();
+  EmitCut(CodePart(endLine.substr(std::min(after, endLine.size()))));
+  m_next = e + 1;
+}
+
+void TCommentRemoval::PassRest(bool pump) {
+  const int count = LineCount();
+  while (m_next < count) {
+    if (pump) m_form.host.ProcessMessages();
+    if (m_form.abortFlag != 0) return;
+    PassThrough(m_lines[static_cast<std::size_t>(m_next)]);
+    ++m_next;
+  }
+}
+
+}  // namespace larkspire

@@ -1,0 +1,80 @@
+#pragma once
+// Comment removal and the per-line clean-ups for one file: the lines of the
+// loaded file go in, the ticked comments are cut out row by row, and the
+// emitted lines collect in Output() (and in Memo3 of the form).
+
+#include <deque>
+#include <vector>
+
+#include "analysis/form1_controls.h"
+#include "platform/ustring.h"
+#include "tables/language_table.h"
+
+namespace larkspire {
+
+// Removes the leading run of U+0020 and U+0009; all-blank text becomes "".
+UString LeadingBlankTrim(UStringView text);
+
+// The fields of one ticked check-list row, numbers already parsed.
+struct TRemovalRow {
+  int startLine = 0;  // column 4
+  int endLine = 0;    // column 5
+  int startPos = 0;   // column 6, from 1
+  int endPos = 0;     // column 7, from 1; 0 for a block comment never closed
+  UString marker;     // column 9
+};
+
+class TCommentRemoval {
+ public:
+  explicit TCommentRemoval(TForm1Controls& form) : m_form(form) {}
+
+  // Starts a file: its path, its markers and its text, split into lines at
+  // CR LF, CR or LF (a break at the very end makes no extra line). The next
+  // line index, the separator toggle and the output start afresh.
+  void Load(UString path, TMarkerSet markers, UString text);
+
+  // Handles one ticked comment row of the loaded file (rows arrive in grid
+  // order). Passes the lines before the row through, cuts the comment and
+  // emits what is left. A row whose start line is already behind never
+  // makes a line come out twice; a block comment never closed is removed up
+  // to the end of the file; a block row with end position 0 inside the file
+  // (a check that stopped in the middle of it) is left alone. Never reads
+  // past the last line.
+  void HandleRow(const TRemovalRow& row);
+
+  // Passes every line not yet handled through; stops early when the abort
+  // flag is set. Pumps messages once per line when `pump` is true.
+  void PassRest(bool pump);
+
+  // The lines of the loaded text.
+  const std::vector<UStringView>& Lines() const { return m_lines; }
+  // The emitted lines; valid until the next Load or ClearOutput.
+  const std::vector<UStringView>& Output() const { return m_output; }
+  void ClearOutput();
+  int NextLine() const { return m_next; }
+  int LineCount() const { return static_cast<int>(m_lines.size()); }
+
+ private:
+  // Lines are views into m_text or m_owned, so a line passed through or cut
+  // short costs no copy.
+  void PassThrough(UStringView line);
+  void EmitCut(UStringView text);
+  void EmitCut(UString text);
+  void Emit(UStringView text);
+  // Code of `text` with every comment removed (the code-part extraction).
+  UString CodePart(UStringView text);
+  void HandleBlock(const TRemovalRow& row, bool startDone);
+
+  TForm1Controls& m_form;
+  UString m_path;
+  TMarkerSet m_markers;
+  UString m_blockPair;
+  UString m_text;
+  std::vector<UStringView> m_lines;
+  std::vector<UStringView> m_output;
+  std::deque<UString> m_owned;  // emitted texts that are not part of m_text
+  int m_next = 0;
+  bool m_separatorToggle = false;
+};
+
+}  // namespace larkspire

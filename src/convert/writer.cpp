@@ -1,0 +1,77 @@
+#include "convert/writer.h"
+
+#include "analysis/destination.h"
+#include "text/encodings.h"
+#include "platform/files.h"
+
+namespace larkspire {
+
+namespace {
+
+constexpr char16_t kSaveFailed[] = u"ファイルを保存出来ませんでした。";
+
+}  // namespace
+
+std::string_view LineSeparatorFor(UStringView lineBreakName) {
+  if (lineBreakName == u"CR") return "\r";
+  if (lineBreakName == u"LF") return "\n";
+  return "\r\n";
+}
+
+std::string_view FinalTerminatorFor(UStringView eofName) {
+  if (eofName == u"CRLF") return "\r\n";
+  if (eofName == u"LF") return "\n";
+  if (eofName == u"CR") return "\r";
+  return {};
+}
+
+std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> lines, UStringView encodingName,
+                                               UStringView lineBreakName, UStringView eofName, bool joinLines,
+                                               const std::function<bool()>& keepGoing) {
+  const std::string_view separator = joinLines ? std::string_view() : LineSeparatorFor(lineBreakName);
+  const std::string_view terminator = FinalTerminatorFor(eofName);
+  const TEncodingInfo& encoding = FindEncoding(encodingName);
+  std::size_t units = 0;
+  for (const auto& line : lines) units += line.size() + 2;
+  std::string bytes;
+  bytes.reserve(encoding.preamble.size() + units + units / 2);
+  bytes = encoding.preamble;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (keepGoing && !keepGoing()) return std::nullopt;
+    bytes += encoding.encodeLine(lines[i]);
+    bytes += i + 1 < lines.size() ? separator : terminator;
+  }
+  return bytes;
+}
+
+std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath) {
+  std::string target = DestinationCopy(folders.source, folders.destination, sourcePath);
+  const std::string folder = ExtractFileDir(target);
+  if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) return {};
+  return target;
+}
+
+bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                        std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
+                        UStringView eofName) {
+  const std::string target = PrepareDestination(folders, sourcePath);
+  if (target.empty()) return false;
+  const auto bytes = BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.CheckBox9.Checked(), [&] {
+    form.host.ProcessMessages();
+    return form.abortFlag == 0;
+  });
+  if (!bytes) return false;
+  if (!WriteFileAtomic(target, *bytes)) {
+    form.host.ShowMessage(kSaveFailed);
+    return false;
+  }
+  return true;
+}
+
+bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath) {
+  const std::string target = PrepareDestination(folders, sourcePath);
+  if (target.empty()) return false;
+  return CopyFileAtomic(TextToPath(sourcePath), target);
+}
+
+}  // namespace larkspire

@@ -1,0 +1,58 @@
+#pragma once
+// The output writer: stores a converted file, or copies a file unchanged,
+// at its destination copy below the destination folder. Every destination
+// file is built whole in memory and written through a temporary file in its
+// folder that is renamed over the target, so a failed or aborted write
+// never leaves a partial file.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/form1_controls.h"
+#include "platform/ustring.h"
+
+namespace larkspire {
+
+// The two folders of a run as they stood when it started.
+struct TRunFolders {
+  UString source;       // Edit1
+  UString destination;  // Edit2
+};
+
+// Bytes between two lines for a line-break name: CR for "CR", LF for "LF",
+// CR LF for anything else (empty name included).
+std::string_view LineSeparatorFor(UStringView lineBreakName);
+// Bytes after the last line for an EOF name: CR LF, LF or CR for those
+// names, nothing for "NONE" and anything else.
+std::string_view FinalTerminatorFor(UStringView eofName);
+// The whole destination file: the BOM for "UTF8", the lines encoded by
+// their encoding name (text/encodings.h) and joined
+// by the separator (none when `joinLines`), the final terminator after the
+// last line (none when there are no lines). `keepGoing` runs before each
+// line; nullopt as soon as it answers false.
+std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> lines, UStringView encodingName,
+                                               UStringView lineBreakName, UStringView eofName, bool joinLines,
+                                               const std::function<bool()>& keepGoing);
+
+// The destination copy of `sourcePath`, creating its folder with all missing
+// parents. Empty when the folder cannot be created.
+std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath);
+
+// Save converted lines. True when the destination file was written whole.
+// False with nothing written when its folder cannot be created (no
+// message), when the abort flag is found set between two lines (pumping
+// before each line), or when the file cannot be written (message box
+// "ファイルを保存出来ませんでした。"). Reads CheckBox9.
+bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                        std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
+                        UStringView eofName);
+
+// Copy unchanged file, byte for byte. False when the folder cannot be
+// created or the copy fails (no message). A file copied onto itself is left
+// untouched and counts as copied.
+bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath);
+
+}  // namespace larkspire

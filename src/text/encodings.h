@@ -1,0 +1,38 @@
+#pragma once
+// The encoding names of the check list and what each means: how a file of
+// that name decodes, how the writer encodes a line of it, what it writes
+// first, and whether the writer produces it at all.
+
+#include <string>
+#include <string_view>
+
+#include "platform/ustring.h"
+
+namespace larkspire {
+
+struct TEncodingInfo {
+  std::u16string_view name;
+  // Bytes -> UTF-16, lossless.
+  UString (*decode)(std::string_view bytes);
+  // One line (no line break inside) -> bytes; every line on its own.
+  std::string (*encodeLine)(UStringView line);
+  // Written at the start of a file ("UTF8": EF BB BF).
+  std::string_view preamble;
+  // The writer saves converted lines in this encoding; files of the other
+  // names are copied unchanged.
+  bool written;
+};
+
+// The row of `encodingName`. A name outside the table gets the row of an
+// unknown name: cp932 both ways, not written.
+const TEncodingInfo& FindEncoding(UStringView encodingName);
+
+// `line` encoded as the writer writes it for `encodingName` ("UTF8" and
+// "UTF8N" UTF-8, "EUC" EUC-JP, "JIS" ISO-2022-JP starting and ending in
+// ASCII, anything else cp932). The preamble is not included.
+std::string EncodeLineByEncodingName(UStringView line, UStringView encodingName);
+
+// True for "", "SJIS", "EUC", "JIS", "UTF8" and "UTF8N".
+bool WriterProducesEncoding(UStringView encodingName);
+
+}  // namespace larkspire

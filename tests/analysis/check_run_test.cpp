@@ -1,0 +1,244 @@
+// The check run: folder search, selection, abort and stop, the count
+// message; and the destination copy it shares with the writer.
+#include "analysis/check_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "analysis/analysis_texts.h"
+#include "analysis/destination.h"
+#include "analysis/scan_test_support.h"
+#include "platform/files.h"
+#include "tables/form3.h"
+
+namespace larkspire {
+namespace {
+
+using scantest::Rig;
+using scantest::TempDir;
+using scantest::WriteBytes;
+using Names = std::vector<std::string>;
+
+struct CheckRunTest : ::testing::Test {
+  Rig rig;
+  TempDir dir;
+  TForm1Controls& form = rig.form;
+
+  void Write(const std::string& name, const std::string& text = "// c\n") { WriteBytes(dir / name, text); }
+
+  void Run(const std::string& folderText) {
+    form.Edit1.SetText(PathToText(folderText));
+    CheckRun(form);
+  }
+
+  // Column 3 of the data rows, relative to the temporary folder.
+  Names ListedFiles() const {
+    Names names;
+    const TStringGrid& grid = form.StringGrid1;
+    for (int row = 1; row < grid.RowCount() - 1; ++row) {
+      const std::string path = ToUtf8(grid.Cell(colFile, row));
+      names.push_back(path.substr(std::min(path.size(), dir.Path().size() + 1)));
+    }
+    return names;
+  }
+
+  void AddLanguage(int row, const UString& flag, const UString& ext) {
+    TStringGrid& table = rig.form3.StringGrid1;
+    table.SetCell(lcFlag, row, flag);
+    table.SetCell(lcExt, row, ext);
+    table.SetCell(lcLanguage, row, u"Test");
+    table.SetCell(lcSingle, row, u"//");
+  }
+
+  std::vector<UString> Log() const { return form.Memo1.Lines().Lines(); }
+};
+
+void SetModified(const std::string& path, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST_F(CheckRunTest, ListsFilesInNameOrderWithSubfoldersWhereTheyStand) {
+  for (const char* name : {"a.c", "Z.C", ".hidden.c", "b/c.c", "b/e/f.h", "b/g.c", "x.jpg", "y.md", "font.TTF"})
+    Write(name);
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), (Names{".hidden.c", "Z.C", "a.c", "b/c.c", "b/e/f.h", "b/g.c"}));
+  const std::vector<UString> log = Log();
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[0], PathToText(dir / ".hidden.c") + kLogSearching);
+  EXPECT_EQ(log[6], u"6行見つかりました。");
+  EXPECT_EQ(log[7], u" ");
+  EXPECT_EQ(form.StatusBar1.SimpleText(), u"6行見つかりました。");
+  EXPECT_EQ(form.runningFlag, 0);
+
+  form.CheckBox5.SetChecked(false);
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), (Names{".hidden.c", "Z.C", "a.c"}));
+}
+
+TEST_F(CheckRunTest, AFolderTextWithATrailingSeparatorGivesTheSamePaths) {
+  Write("s/a.c");
+  Run(dir / "s/");
+  EXPECT_EQ(form.StringGrid1.Cell(colFile, 1), PathToText(dir / "s/a.c"));
+  Run(dir / "s");
+  EXPECT_EQ(form.StringGrid1.Cell(colFile, 1), PathToText(dir / "s/a.c"));
+}
+
+TEST_F(CheckRunTest, TheLanguageTableSelectsByLowerCasedExtension) {
+  for (const char* name : {"a.jpg", "b.md", "c.MD", "d.sh", "e.py"}) Write(name);
+  AddLanguage(15, u"1", u"jpg");  // pictures stay skipped
+  AddLanguage(16, u"1", u"md");
+  AddLanguage(17, u"1", u"SH");   // capitals select nothing
+  AddLanguage(18, u"0", u"py");   // inactive
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), (Names{"b.md", "c.MD"}));
+
+  // An active entry without an extension ends the walk of the table.
+  AddLanguage(15, u"1", u"");
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), Names{});
+}
+
+TEST_F(CheckRunTest, UpdatedOnlyListsFilesNewerThanTheirCopy) {
+  const std::time_t now = std::time(nullptr);
+  for (const char* name : {"a.c", "b.c", "c.c", "d.c"}) {
+    Write(std::string("src/") + name);
+    SetModified(dir / ("src/" + std::string(name)), now - 3600);
+  }
+  Write("dst/b.c");
+  SetModified(dir / "dst/b.c", now - 3600);  // same time
+  Write("dst/c.c");
+  SetModified(dir / "dst/c.c", now);         // later
+  Write("dst/d.c");
+  SetModified(dir / "dst/d.c", now - 7200);  // older
+  form.CheckBox6.SetChecked(true);
+  form.Edit2.SetText(PathToText(dir / "dst/"));
+  Run(dir / "src");
+  EXPECT_EQ(ListedFiles(), (Names{"src/a.c", "src/d.c"}));
+}
+
+TEST_F(CheckRunTest, AbortStopsTheFileLoopAndKeepsTheRowsFound) {
+  for (const char* name : {"a.c", "b.c", "c.c"}) Write(name);
+  rig.host.onProcessMessages = [&] {
+    if (form.StringGrid1.RowCount() > 2) form.abortFlag = 1;
+  };
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), Names{"a.c"});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{kAborted});
+  const std::vector<UString> log = Log();
+  EXPECT_EQ(std::vector<UString>(log.end() - 4, log.end()),
+            (std::vector<UString>{kAborted, u" ", u"1行見つかりました。", u" "}));
+}
+
+TEST_F(CheckRunTest, AbortDuringTheFolderSearchEmptiesTheList) {
+  Write("a.c");
+  form.StringGrid1.SetCell(colFile, 1, u"stale");
+  form.StringGrid1.SetRowCount(3);
+  rig.host.onProcessMessages = [&] { form.abortFlag = 1; };
+  Run(dir.Path());
+  EXPECT_EQ(form.StringGrid1.RowCount(), 2);
+  EXPECT_TRUE(form.StringGrid1.CellIsEmpty(colFile, 1));
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{kAborted});
+  EXPECT_EQ(form.StatusBar1.SimpleText(), kAborted);
+}
+
+TEST_F(CheckRunTest, ASecondPressStopsTheRun) {
+  for (const char* name : {"a.c", "b.c", "c.c"}) Write(name);
+  bool pressed = false;
+  rig.host.onProcessMessages = [&] {
+    if (!pressed && form.StringGrid1.RowCount() > 2) {
+      pressed = true;
+      CheckRun(form);
+    }
+  };
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), Names{"a.c"});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{kAborted});
+  EXPECT_EQ(form.StatusBar1.SimpleText(), u"1行見つかりました。");
+}
+
+TEST_F(CheckRunTest, NothingStartsWithoutASourceOrDuringAConvertRun) {
+  Write("a.c");
+  form.Memo1.Add(u"kept");
+  Run("");
+  form.convertRunning = true;
+  Run(dir.Path());
+  EXPECT_EQ(Log(), std::vector<UString>{u"kept"});
+  EXPECT_EQ(form.StringGrid1.RowCount(), 2);
+  EXPECT_TRUE(rig.host.boxes.empty());
+}
+
+TEST_F(CheckRunTest, AFolderThatCannotBeListedEmptiesTheListSilently) {
+  form.StringGrid1.SetCell(colFile, 1, u"stale");
+  form.StringGrid1.SetRowCount(3);
+  Run(dir / "missing");
+  EXPECT_EQ(form.StringGrid1.RowCount(), 2);
+  EXPECT_TRUE(Log().empty());
+  EXPECT_TRUE(rig.host.boxes.empty());
+}
+
+TEST_F(CheckRunTest, HourglassWhileRunning) {
+  Write("a.c");
+  TCursor seen = TCursor::Default;
+  rig.host.onProcessMessages = [&] { seen = rig.host.cursor; };
+  Run(dir.Path());
+  EXPECT_EQ(seen, TCursor::HourGlass);
+  EXPECT_EQ(rig.host.cursor, TCursor::Default);
+}
+
+TEST_F(CheckRunTest, LinksFifosAndFilesThatChangeUnderTheRun) {
+  Write("a.c");
+  Write("b.c");
+  Write("d/e.c");
+  std::filesystem::create_directory_symlink(".", dir / "loop");
+  std::filesystem::create_symlink("a.c", dir / "link.c");
+  ASSERT_EQ(::mkfifo((dir / "pipe.c").c_str(), 0600), 0);
+  // The first file's scan removes b.c and turns d/e.c into a folder.
+  rig.host.onProcessMessages = [&] {
+    if (form.StatusBar1.SimpleText() == PathToText(dir / "a.c") && std::filesystem::exists(dir / "b.c")) {
+      std::filesystem::remove(dir / "b.c");
+      std::filesystem::remove(dir / "d/e.c");
+      std::filesystem::create_directory(dir / "d/e.c");
+    }
+  };
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), (Names{"a.c", "link.c"}));
+  EXPECT_EQ(rig.BoxTexts(), (std::vector<UString>{kCannotRead, kCannotRead}));
+  const std::vector<UString> log = Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), PathToText(dir / "pipe.c") + kLogNotRegularFile), log.end());
+}
+
+TEST_F(CheckRunTest, VeryDeepFoldersAreNotSearched) {
+  std::string deep;
+  for (int i = 0; i <= kMaxFolderDepth; ++i) deep += "d/";
+  Write("a.c");
+  Write(deep + "z.c");
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), Names{"a.c"});
+  EXPECT_EQ(Log().front(), PathToText(dir / deep.substr(0, deep.size() - 1)) + kLogTooDeep);
+}
+
+TEST(DestinationCopy, OneSeparatorAtTheJoin) {
+  const struct {
+    const char16_t *source, *dest, *path;
+    const char* expected;
+  } cases[] = {
+      {u"/s", u"/d", u"/s/a/b.c", "/d/a/b.c"},
+      {u"/s/", u"/d", u"/s/a/b.c", "/d/a/b.c"},
+      {u"/s", u"/d/", u"/s/a/b.c", "/d/a/b.c"},
+      {u"/s/", u"/d/", u"/s/a/b.c", "/d/a/b.c"},
+      {u"/s", u"/", u"/s/b.c", "/b.c"},
+      {u"/s", u"/d", u"/s", "/d/"},              // the folder itself
+      {u"/longer/than", u"/d", u"/s", "/d/"},    // a path not below the folder
+      {u"/s", u"/d/日本", u"/s/名前.c", "/d/日本/名前.c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(DestinationCopy(c.source, c.dest, c.path), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace larkspire

@@ -1,0 +1,171 @@
+// The check list as CSV: the bytes, and the save button's folder step,
+// dialog loop and messages.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "analysis/check_list.h"
+#include "analysis/check_list_csv.h"
+#include "analysis/scan_test_support.h"
+#include "app/program_entry.h"
+#include "platform/codepage.h"
+#include "platform/scripted_host.h"
+
+namespace larkspire {
+namespace {
+
+using scantest::ReadBytes;
+using scantest::TempDir;
+using scantest::WriteBytes;
+
+const std::string kEmptyLine = [] {
+  std::string line;
+  for (int i = 0; i < 14; ++i) line += "\"\",";
+  return line + "\r\n";
+}();
+
+std::string Sjis(const char* utf8) { return EncodeCp932(FromUtf8(utf8)); }
+
+struct CsvTest : ::testing::Test {
+  ScriptedHost host;
+  std::unique_ptr<TApplicationForms> forms = CreateForms(host, std::string());
+  TForm1& form = forms->form1;
+  TStringGrid& grid = form.StringGrid1;
+  TempDir dir;
+  std::string cwd = std::filesystem::current_path().string();
+
+  // The save button changes the working folder.
+  ~CsvTest() override { std::filesystem::current_path(cwd); }
+
+  void AddRow(const UString& file, const UString& content) {
+    const int row = grid.RowCount() - 1;
+    grid.SetCell(colNo, row, IntToStr(row));
+    grid.SetCell(colCheck, row, u"1");
+    grid.SetCell(colFile, row, file);
+    grid.SetCell(colStartLine, row, u"0");
+    grid.SetCell(colContent, row, content);
+    grid.SetCell(colMarker, row, u"//");
+    grid.SetRowCount(row + 2);
+  }
+
+  std::vector<UString> Boxes() const {
+    std::vector<UString> out;
+    for (const auto& box : host.boxes) out.push_back(box.text);
+    return out;
+  }
+};
+
+TEST_F(CsvTest, BytesOfTheList) {
+  AddRow(u"/s/a.c", u"say(\"hi\"); // 日本語〜");
+  const std::string header = Sjis(
+      "\"実行\",\"チェック\",\"ファイル名\",\"開始行\",\"終了行\",\"開始位置\",\"終了位置\",\"内容\",\"コメント記号\","
+      "\"文字コード\",\"改行コード\",\"EOFコード\",\"更新日時\",\"ファイルサイズ\",\r\n");
+  // Quotes doubled; "〜" has no cp932 form and becomes "?".
+  const std::string row = "\"\",\"1\",\"/s/a.c\",\"0\",\"\",\"\",\"\",\"say(\"\"hi\"\"); // " + Sjis("日本語") +
+                          "?\",\"//\",\"\",\"\",\"\",\"\",\"\",\r\n";
+  EXPECT_EQ(CheckListCsv(grid), header + row + kEmptyLine);
+}
+
+TEST_F(CsvTest, ALongListComesInPiecesThatJoinUp) {
+  for (int i = 0; i < 3000; ++i) AddRow(u"/s/a.c", u"\"" + IntToStr(i) + u"\"");
+  std::string joined;
+  int pieces = 0;
+  EXPECT_TRUE(WriteCheckListCsv(grid, [&](std::string_view bytes) {
+    joined.append(bytes);
+    ++pieces;
+    return true;
+  }));
+  EXPECT_GT(pieces, 1);
+  EXPECT_EQ(joined, CheckListCsv(grid));
+  EXPECT_NE(joined.find("\"\"\"2999\"\"\","), std::string::npos);
+  // A refusing sink stops the writing.
+  EXPECT_FALSE(WriteCheckListCsv(grid, [](std::string_view) { return false; }));
+}
+
+TEST_F(CsvTest, SaveButtonWritesToTheChosenFile) {
+  AddRow(u"/s/a.c", u"// x");
+  form.Edit2.SetText(PathToText(dir / "out/"));
+  host.dialogAnswers = {PathToText(dir / "out/list.CSV")};
+  form.BitBtn6Click();
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  const auto& call = host.dialogs[0];
+  EXPECT_EQ(call.kind, TFileDialog::Kind::Save);
+  EXPECT_EQ(call.title, u"検索結果を保存");
+  EXPECT_EQ(call.filter, u"CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+  EXPECT_EQ(call.filterIndex, 1);
+  EXPECT_EQ(call.options, unsigned{ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn |
+                                   ofEnableSizing});
+  // The destination folder was created; the default name stands in it.
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "out"));
+  EXPECT_EQ(call.fileName, PathToText(dir / "out/チェック結果内容.csv"));
+  EXPECT_EQ(call.initialDir, PathToText(dir / "out/"));
+  EXPECT_EQ(ReadBytes(dir / "out/list.CSV"), CheckListCsv(grid));
+  EXPECT_EQ(Boxes(), std::vector<UString>{u"ファイルを保存しました。"});
+  EXPECT_EQ(form.runningFlag, 0);
+}
+
+TEST_F(CsvTest, DefaultPathIsTheSameWithOrWithoutTrailingSeparator) {
+  AddRow(u"/s/a.c", u"// x");
+  for (const std::string& typed : {dir.Path(), dir.Path() + "/"}) {
+    form.Edit2.SetText(PathToText(typed));
+    form.BitBtn6Click();  // cancelled
+  }
+  ASSERT_EQ(host.dialogs.size(), 2u);
+  EXPECT_EQ(host.dialogs[0].fileName, PathToText(dir / "チェック結果内容.csv"));
+  EXPECT_EQ(host.dialogs[1].fileName, host.dialogs[0].fileName);
+  // Without a trailing separator the dialog opens in the parent folder.
+  EXPECT_EQ(host.dialogs[0].initialDir + PathToText(std::filesystem::path(dir.Path()).filename().string()) + u"/",
+            host.dialogs[1].initialDir);
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(CsvTest, ANameNotEndingInCsvBringsTheDialogBack) {
+  AddRow(u"/s/a.c", u"// x");
+  form.Edit2.SetText(PathToText(dir.Path()));
+  host.dialogAnswers = {PathToText(dir / "list.txt"), PathToText(dir / "list.txt.csv")};
+  form.BitBtn6Click();
+  ASSERT_EQ(host.dialogs.size(), 2u);
+  EXPECT_EQ(host.dialogs[1].fileName, PathToText(dir / "list.txt.csv"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "list.txt.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "list.txt"));
+
+  // Three letters csv without a dot are enough.
+  host.dialogAnswers = {PathToText(dir / "mycsv")};
+  form.BitBtn6Click();
+  EXPECT_TRUE(std::filesystem::exists(dir / "mycsv"));
+}
+
+TEST_F(CsvTest, NothingHappensForAnEmptyListOrDuringARun) {
+  form.Edit2.SetText(PathToText(dir.Path()));
+  form.BitBtn6Click();
+  AddRow(u"/s/a.c", u"// x");
+  form.runningFlag = 1;
+  form.BitBtn6Click();
+  EXPECT_TRUE(host.dialogs.empty());
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(CsvTest, FolderProblems) {
+  AddRow(u"/s/a.c", u"// x");
+  form.Edit2.SetText(u"");
+  form.BitBtn6Click();
+  EXPECT_EQ(host.errors, std::vector<UString>{u"ディレクトリを作成できません"});
+
+  WriteBytes(dir / "file", "x");
+  form.Edit2.SetText(PathToText(dir / "file/sub"));
+  form.BitBtn6Click();
+  EXPECT_EQ(Boxes(), std::vector<UString>{u"保存先フォルダが作成出来ませんでした。"});
+  EXPECT_TRUE(host.dialogs.empty());
+}
+
+TEST_F(CsvTest, AFileThatCannotBeWrittenIsReported) {
+  AddRow(u"/s/a.c", u"// x");
+  form.Edit2.SetText(PathToText(dir.Path()));
+  std::filesystem::create_directory(dir / "taken.csv");
+  host.dialogAnswers = {PathToText(dir / "taken.csv")};
+  form.BitBtn6Click();
+  EXPECT_EQ(Boxes(), std::vector<UString>{u"ファイルを保存出来ませんでした。"});
+}
+
+}  // namespace
+}  // namespace larkspire

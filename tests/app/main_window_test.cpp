@@ -1,0 +1,311 @@
+// The main window through its handlers: start-up, settings kept across a
+// restart, closing, layout, styles and the two dialogs.
+#include <gtest/gtest.h>
+
+#include "analysis/check_list.h"
+#include "app/program_entry.h"
+#include "platform/codepage.h"
+#include "platform/ini_file.h"
+#include "platform/scripted_host.h"
+#include "tables/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TApplicationForms> Start() { return CreateForms(host, path); }
+  // Closes the window; true when the close went through.
+  static bool Close(TApplicationForms& forms) {
+    bool canClose = true;
+    forms.form1.FormCloseQuery(canClose);
+    if (canClose) forms.form1.FormDestroy();
+    return canClose;
+  }
+  static int IndexOf(const TComboBox& box, UStringView name) {
+    for (std::size_t i = 0; i < box.Items().size(); ++i)
+      if (box.Items()[i] == name) return static_cast<int>(i);
+    return -1;
+  }
+
+  TempFolder folder;
+  std::string path = folder / "Larkspire.ini";
+  ScriptedHost host;
+};
+
+TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  EXPECT_EQ(form.Caption(), u"Larkspire  Ver." + TForm1::GetVersionText() + u"   By Brixmoor.inc");
+  EXPECT_FALSE(TForm1::GetVersionText().empty());
+  EXPECT_EQ(form.settingsPath, path);
+  EXPECT_FALSE(form.programFolder.empty());
+  EXPECT_EQ(form.programFolder.back(), '/');
+  for (const TEdit* edit : {&form.Edit1, &form.Edit2, &form.Edit3, &form.Edit4}) EXPECT_TRUE(edit->Text().empty());
+  EXPECT_TRUE(form.ComboBox1.Text().empty());
+  EXPECT_EQ(form.ComboBox1.ItemIndex(), -1);
+  EXPECT_EQ(form.CurrentStyle(), u"Auric");
+  EXPECT_EQ(form.ComboBox1.Items().size(), TForm1::StyleNames().size());
+  EXPECT_EQ(TForm1::StyleNames().front(), u"System");
+  EXPECT_NE(IndexOf(form.ComboBox1, u"Auric"), -1);
+
+  EXPECT_EQ(form.languageEntryCount, 14);
+  EXPECT_EQ(forms->form3.StringGrid1.Cell(3, 14), u"pas");
+  EXPECT_EQ(forms->form2.Memo1.LineCount(), 0);
+  EXPECT_EQ(form.Form2, &forms->form2);
+  EXPECT_EQ(form.Form3, &forms->form3);
+
+  const TStringGrid& grid = form.StringGrid1;
+  EXPECT_EQ(grid.ColCount(), 15);
+  EXPECT_EQ(grid.RowCount(), 2);
+  for (int col = 0; col < 15; ++col) {
+    EXPECT_EQ(grid.Cell(col, 0), kCheckListHeaders[static_cast<std::size_t>(col)]);
+    EXPECT_EQ(grid.ColWidth(col), kCheckListWidths[static_cast<std::size_t>(col)]);
+  }
+  EXPECT_EQ(grid.Cell(0, 1), u"1");
+  EXPECT_TRUE(form.Memo1.LineCount() == 0 && form.Memo2.LineCount() == 0 && form.Memo3.LineCount() == 0);
+}
+
+TEST_F(MainWindowTest, ControlsAsDesigned) {
+  auto forms = Start();
+  const TForm1& form = forms->form1;
+  EXPECT_EQ(form.ClientWidth(), 1184);
+  EXPECT_EQ(form.ClientHeight(), 862);
+  EXPECT_TRUE(form.BitBtn3.Default);
+  EXPECT_EQ(form.BitBtn3.Caption(), u"ファイルチェック");
+  EXPECT_EQ(form.BitBtn5.ButtonKind, TButton::Kind::Abort);
+  EXPECT_EQ(form.BitBtn9.Caption(), u"拡張子と言語の設定");
+  EXPECT_TRUE(form.ComboBox1.Sorted);
+  EXPECT_FALSE(form.Memo2.WordWrap);
+  EXPECT_FALSE(form.Memo3.WordWrap);
+  EXPECT_TRUE(form.Edit1.ImeOff && form.Edit2.ImeOff);
+  EXPECT_EQ(form.Edit4.Hint(), u"Rekisaなどをお勧めします。");
+  EXPECT_EQ(form.CheckBox7.Hint(), u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]");
+  const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false};
+  const TCheckBox* boxes[] = {&form.CheckBox1, &form.CheckBox2, &form.CheckBox3, &form.CheckBox4,
+                              &form.CheckBox5, &form.CheckBox6, &form.CheckBox7, &form.CheckBox8,
+                              &form.CheckBox9, &form.CheckBox10, &form.CheckBox11};
+  for (std::size_t i = 0; i < std::size(boxes); ++i) {
+    SCOPED_TRACE(ToUtf8(boxes[i]->Name()));
+    EXPECT_EQ(boxes[i]->Checked(), ticked[i]);
+  }
+  struct Bounds {
+    const TControl* control;
+    int left, top, width, height;
+  } bounds[] = {
+      {&form.StringGrid1, 8, 160, 1208, 289}, {&form.Memo1, 8, 455, 434, 370}, {&form.Memo2, 448, 455, 768, 170},
+      {&form.Memo3, 448, 631, 768, 194},      {&form.StatusBar1, 0, 831, 1184, 31},
+      {&form.BitBtn6, 413, 8, 129, 34},       {&form.Edit3, 680, 64, 386, 21},
+  };
+  for (const auto& b : bounds) {
+    SCOPED_TRACE(ToUtf8(b.control->Name()));
+    EXPECT_EQ(b.control->Left(), b.left);
+    EXPECT_EQ(b.control->Top(), b.top);
+    EXPECT_EQ(b.control->Width(), b.width);
+    EXPECT_EQ(b.control->Height(), b.height);
+  }
+}
+
+TEST_F(MainWindowTest, SettingsSurviveARestart) {
+  {
+    auto forms = Start();
+    TForm1& form = forms->form1;
+    form.Edit1.SetText(u"/home/利用者/ソース");
+    form.Edit2.SetText(u"/home/利用者/出力");
+    form.Edit3.SetText(u"/usr/bin/gedit");
+    form.Edit4.SetText(u"/usr/bin/meld");
+    form.ComboBox1.Choose(IndexOf(form.ComboBox1, u"Carbon"));
+    EXPECT_EQ(form.CurrentStyle(), u"Carbon");
+    forms->form2.Memo1.SetLines({u"著作権", u"ＴＯＤＯ"});
+    TForm3& table = forms->form3;
+    table.Edit1.SetText(u"sh");
+    table.Edit2.SetText(u"シェル");
+    table.Edit5.SetText(u"#");
+    table.Button1Click();
+    ASSERT_TRUE(Close(*forms));
+  }
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  EXPECT_EQ(form.Edit1.Text(), u"/home/利用者/ソース");
+  EXPECT_EQ(form.Edit2.Text(), u"/home/利用者/出力");
+  EXPECT_EQ(form.Edit3.Text(), u"/usr/bin/gedit");
+  EXPECT_EQ(form.Edit4.Text(), u"/usr/bin/meld");
+  EXPECT_EQ(form.CurrentStyle(), u"Carbon");
+  EXPECT_EQ(form.ComboBox1.Text(), u"Carbon");
+  EXPECT_EQ(form.ComboBox1.ItemIndex(), -1);
+  EXPECT_EQ(forms->form2.Memo1.Lines().Lines(), (std::vector<UString>{u"著作権", u"ＴＯＤＯ"}));
+  EXPECT_EQ(form.languageEntryCount, 15);
+  EXPECT_EQ(forms->form3.StringGrid1.Cell(2, 15), u"1");
+  EXPECT_EQ(forms->form3.StringGrid1.Cell(4, 15), u"シェル");
+  EXPECT_EQ(forms->form3.StringGrid1.Cell(7, 15), u"#");
+
+  // Nothing selected in the style box: the saved style becomes empty.
+  ASSERT_TRUE(Close(*forms));
+  EXPECT_EQ(TIniFile(path).ReadString(u"WINDOW", u"STYLE", u"absent"), u"");
+}
+
+TEST_F(MainWindowTest, TheHundredthLanguageSectionHasNoRowAndIsDropped) {
+  std::string bytes;
+  for (int n = 0; n < 100; ++n)
+    bytes += "[LNGTYP" + std::to_string(n) + "]\r\nCHECK=1\r\nEXT=e" + std::to_string(n) + "\r\n";
+  WriteBytes(path, bytes);
+  {
+    auto forms = Start();
+    EXPECT_EQ(forms->form3.StringGrid1.Cell(3, 99), u"e98");
+    ASSERT_TRUE(Close(*forms));
+  }
+  const TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString(u"LNGTYP98", u"EXT"), u"e98");
+  EXPECT_EQ(ini.ReadSectionKeys(u"LNGTYP99"), std::vector<UString>{});
+}
+
+TEST_F(MainWindowTest, SavedStyleIsRestoredOnlyByItsExactName) {
+  struct Case {
+    UString saved;
+    UString style, boxText;
+  } cases[] = {
+      {u"Glacier", u"Glacier", u"Glacier"},
+      {u"glacier", u"Auric", u""},
+      {u"System", u"Auric", u""},
+      {u"NoSuchStyle", u"Auric", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.saved));
+    WriteBytes(path, "[WINDOW]\r\nSTYLE=" + ToUtf8(c.saved) + "\r\n");
+    auto forms = Start();
+    EXPECT_EQ(forms->form1.CurrentStyle(), c.style);
+    EXPECT_EQ(forms->form1.ComboBox1.Text(), c.boxText);
+  }
+}
+
+TEST_F(MainWindowTest, StyleChoiceNotifiesTheWindow) {
+  auto forms = Start();
+  std::vector<UString> applied;
+  forms->form1.OnStyleChanged = [&](const UString& name) { applied.push_back(name); };
+  forms->form1.ComboBox1.Choose(IndexOf(forms->form1.ComboBox1, u"System"));
+  forms->form1.ComboBox1.Choose(IndexOf(forms->form1.ComboBox1, u"Moss"));
+  EXPECT_EQ(applied, (std::vector<UString>{u"System", u"Moss"}));
+  EXPECT_FALSE(forms->form1.TrySetStyle(u"moss"));
+  EXPECT_EQ(forms->form1.CurrentStyle(), u"Moss");
+}
+
+TEST_F(MainWindowTest, AFailedWriteRefusesTheCloseAndLosesNothing) {
+  const std::string blocker = folder / "plain";
+  WriteBytes(blocker, "x");
+  path = blocker + "/Larkspire.ini";
+  auto forms = Start();
+  forms->form1.Edit1.SetText(u"/keep");
+  forms->form2.Memo1.SetLines({u"keep"});
+  bool canClose = true;
+  forms->form1.FormCloseQuery(canClose);
+  EXPECT_FALSE(canClose);
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_NE(host.errors[0].find(PathToText(path)), UString::npos);
+  EXPECT_EQ(forms->form1.Edit1.Text(), u"/keep");
+  EXPECT_EQ(forms->form2.Memo1.Lines().Lines(), std::vector<UString>{u"keep"});
+  EXPECT_EQ(forms->form1.languageEntryCount, 14);
+  EXPECT_EQ(ReadBytes(blocker), "x");
+
+  // Once the folder can be written the close goes through.
+  forms->form1.settingsPath = folder / "Larkspire.ini";
+  EXPECT_TRUE(Close(*forms));
+  EXPECT_EQ(TIniFile(folder / "Larkspire.ini").ReadString(u"FILE", u"SRCDIR"), u"/keep");
+}
+
+TEST_F(MainWindowTest, NoSettingsFileReadsAndWritesNothing) {
+  WriteBytes(path, "[FILE]\r\nSRCDIR=/a\r\n");
+  auto forms = CreateForms(host, std::string());
+  EXPECT_TRUE(forms->form1.Edit1.Text().empty());
+  EXPECT_EQ(forms->form1.languageEntryCount, 14);
+  EXPECT_TRUE(Close(*forms));
+  EXPECT_EQ(ReadBytes(path), "[FILE]\r\nSRCDIR=/a\r\n");
+}
+
+TEST_F(MainWindowTest, WindowSizeLimit) {
+  auto forms = Start();
+  struct Case {
+    int width, height;
+    bool allowed;
+  } cases[] = {
+      {1200, 700, true}, {1199, 700, false}, {1200, 699, false}, {1199, 699, false}, {1920, 1080, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    int w = c.width, h = c.height;
+    bool resize = true;
+    forms->form1.FormCanResize(w, h, resize);
+    EXPECT_EQ(resize, c.allowed);
+  }
+}
+
+TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  struct Case {
+    int w, h;
+    int gridWidth, memoWidth, memo1Height, memo2Height, memo3Top, memo3Height;
+  } cases[] = {
+      {1184, 862, 1168, 728, 368, 180, 643, 180},  // the design size
+      {1600, 1000, 1584, 1144, 506, 249, 712, 249},
+      {1184, 603, 1168, 728, 109, 249, 712, 249},  // half = 50: the right memos keep their layout
+      {1184, 605, 1168, 728, 111, 51, 514, 51},    // half = 51
+      {1184, 604, 1168, 728, 110, 51, 514, 51},    // 102 / 2
+      {1184, 603, 1168, 728, 109, 51, 514, 51},    // 101 / 2 truncates to 50: kept again
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    form.SetClientSize(c.w, c.h);
+    form.FormResize();
+    EXPECT_EQ(form.StringGrid1.Width(), c.gridWidth);
+    EXPECT_EQ(form.StringGrid1.Height(), 289);
+    EXPECT_EQ(form.Memo2.Width(), c.memoWidth);
+    EXPECT_EQ(form.Memo3.Width(), c.memoWidth);
+    EXPECT_EQ(form.Memo1.Height(), c.memo1Height);
+    EXPECT_EQ(form.Memo2.Height(), c.memo2Height);
+    EXPECT_EQ(form.Memo3.Top(), c.memo3Top);
+    EXPECT_EQ(form.Memo3.Height(), c.memo3Height);
+    EXPECT_EQ(form.StatusBar1.Top(), c.h - 31);
+  }
+}
+
+TEST_F(MainWindowTest, ClosingEitherDialogEmptiesTheCheckList) {
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  for (void (TForm1::*click)() : {&TForm1::BitBtn8Click, &TForm1::BitBtn9Click}) {
+    form.StringGrid1.SetRowCount(4);
+    for (int row = 1; row < 4; ++row) {
+      form.StringGrid1.SetCell(0, row, IntToStr(row));
+      form.StringGrid1.SetCell(3, row, u"/src/a.cpp");
+    }
+    (form.*click)();
+    EXPECT_EQ(form.StringGrid1.RowCount(), 2);
+    EXPECT_EQ(form.StringGrid1.Cell(0, 1), u"1");
+    EXPECT_TRUE(form.StringGrid1.CellIsEmpty(3, 1));
+    EXPECT_EQ(form.StringGrid1.Cell(3, 0), u"ファイル名");
+  }
+  ASSERT_EQ(host.shownForms.size(), 2u);
+  EXPECT_EQ(host.shownForms[0], &forms->form2);
+  EXPECT_EQ(host.shownForms[1], &forms->form3);
+  EXPECT_EQ(forms->form2.Caption(), u"除外する文字列一覧");
+  EXPECT_EQ(forms->form3.Caption(), u"拡張子と言語のコメント記号設定");
+}
+
+TEST_F(MainWindowTest, DialogsDoNotOpenDuringARun) {
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  form.StringGrid1.SetCell(3, 1, u"/src/a.cpp");
+  form.runningFlag = 1;
+  form.BitBtn8.Click();
+  form.runningFlag = 0;
+  form.convertRunning = true;
+  form.BitBtn9.Click();
+  EXPECT_TRUE(host.shownForms.empty());
+  EXPECT_EQ(form.StringGrid1.Cell(3, 1), u"/src/a.cpp");
+}
+
+}  // namespace
+}  // namespace larkspire

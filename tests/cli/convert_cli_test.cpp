@@ -1,0 +1,191 @@
+// larkspire-cli convert, run as a program on small trees.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "larkspire-cli-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs larkspire-cli with `args`, standard output and error caught in files.
+Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::string outPath = dir / "cli.out", errPath = dir / "cli.err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> words = {LARKSPIRE_CLI_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  Result result;
+  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = ReadBytes(outPath);
+  result.err = ReadBytes(errPath);
+  return result;
+}
+
+// A small tree: two C files with comments, one without, one in a subfolder.
+struct Tree {
+  TempDir dir;
+  std::string src = dir / "src";
+  std::string dst = dir / "dst";
+  Tree() {
+    WriteBytes(src + "/a.c", "/* head */\nint a;  // note\n\n  int b; /* x */\n");
+    WriteBytes(src + "/plain.c", "int plain;\n");
+    WriteBytes(src + "/sub/s.c", "// only\nint s;\n");
+  }
+};
+
+TEST(ConvertCli, DefaultsConvertCopyAndSucceedQuietly) {
+  Tree tree;
+  const Result r = RunCli(tree.dir, {"convert", tree.src, tree.dst});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadBytes(tree.dst + "/a.c"), "int a;  \n  int b; \n");
+  EXPECT_EQ(ReadBytes(tree.dst + "/plain.c"), "int plain;\n");
+  EXPECT_EQ(ReadBytes(tree.dst + "/sub/s.c"), "int s;\n");
+}
+
+TEST(ConvertCli, FlagsSetTheBoxes) {
+  const struct {
+    std::vector<std::string> flags;
+    const char* a;
+    bool plainCopied;
+  } cases[] = {
+      {{"--skip-uncommented"}, "int a;  \n  int b; \n", false},
+      {{"--no-single-line"}, "int a;  // note\n  int b; \n", true},
+      {{"--no-block"}, "/* head */\nint a;  \n  int b; /* x */\n", true},
+      {{"--keep-blank-lines", "--trim-leading"}, "int a;  \n\nint b; \n", true},
+      {{"--join-lines"}, "int a;    int b; \n", true},
+      // Every row unticked: nothing is written at all.
+      {{"--no-single-line", "--no-block", "--skip-uncommented"}, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const auto& flag : c.flags) name += flag + " ";
+    SCOPED_TRACE(name);
+    Tree tree;
+    std::vector<std::string> args = {"convert", tree.src, tree.dst};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const Result r = RunCli(tree.dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.a) EXPECT_EQ(ReadBytes(tree.dst + "/a.c"), c.a);
+    else EXPECT_FALSE(std::filesystem::exists(tree.dst + "/a.c"));
+    EXPECT_EQ(std::filesystem::exists(tree.dst + "/plain.c"), c.plainCopied);
+  }
+}
+
+TEST(ConvertCli, CsvHoldsTheListAsConverted) {
+  Tree tree;
+  const Result r = RunCli(tree.dir, {"convert", tree.src, tree.dst, "--no-single-line", "--csv", tree.dir / "list.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::istringstream csv(ReadBytes(tree.dir / "list.csv"));
+  int singleRows = 0, blockRows = 0;
+  for (std::string line; std::getline(csv, line);) {
+    // Fields: "実行","チェック","ファイル名",... each quoted and followed by a comma.
+    if (line.find("\"//\",") != std::string::npos) {
+      ++singleRows;
+      EXPECT_EQ(line.rfind("\"\",\"\",", 0), 0u) << line;  // unmarked
+    }
+    if (line.find("\"/* */\",") != std::string::npos) {
+      ++blockRows;
+      EXPECT_EQ(line.rfind("\"\",\"1\",", 0), 0u) << line;
+    }
+  }
+  EXPECT_EQ(singleRows, 2);
+  EXPECT_EQ(blockRows, 2);
+}
+
+TEST(ConvertCli, SameFolderNeedsYes) {
+  Tree tree;
+  const std::string before = ReadBytes(tree.src + "/a.c");
+  Result r = RunCli(tree.dir, {"convert", tree.src, tree.src});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("読込元フォルダと保存先フォルダが同じです。"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(tree.src + "/a.c"), before);
+
+  r = RunCli(tree.dir, {"convert", tree.src, tree.src, "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(tree.src + "/a.c"), "int a;  \n  int b; \n");
+  EXPECT_EQ(ReadBytes(tree.src + "/plain.c"), "int plain;\n");
+}
+
+TEST(ConvertCli, FailuresAndBadUsage) {
+  Tree tree;
+  WriteBytes(tree.dir / "file", "x");
+  Result r = RunCli(tree.dir, {"convert", tree.src, tree.dir / "file/out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("保存先フォルダが作成できませんでした。"), std::string::npos) << r.err;
+
+  r = RunCli(tree.dir, {"convert", tree.src, tree.dst, "--verbose"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("変換が終了しました"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("/plain.c コピーしました。"), std::string::npos) << r.err;
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"convert", tree.src},
+           {"convert", tree.src, tree.dst, "extra"},
+           {"convert", tree.src, tree.dst, "--no-such-flag"},
+           {"convert", tree.src, tree.dst, "--dest", tree.dir / "elsewhere"},
+           {"convert", tree.dir / "missing", tree.dst},
+       }) {
+    SCOPED_TRACE(args.back());
+    r = RunCli(tree.dir, args);
+    EXPECT_EQ(r.status, 2);
+  }
+}
+
+}  // namespace
