@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "analysis/analysis_texts.h"
@@ -23,9 +24,23 @@ struct TFileFacts {
   UString size;
 };
 
-// Substrings that keep a line outside block comments from being listed as
-// a single-line comment (addresses and document-type declarations).
-constexpr const char16_t* kNotSingleLine[] = {u"://", u"//w3c", u"//W3C", u"//DTD"};
+// True when `line` holds "://", "//w3c", "//W3C" or "//DTD" (addresses and
+// document-type declarations), or "-->" when `arrowCounts`: such a line is
+// never listed as a single-line comment. One pass over the line.
+bool HoldsAddressOrDeclaration(UStringView line, bool arrowCounts) {
+  const std::size_t n = line.size();
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const char16_t ch = line[i];
+    if (ch == u'/' && line[i + 1] == u'/') {
+      if (i > 0 && line[i - 1] == u':') return true;
+      const UStringView after = line.substr(i + 2, 3);
+      if (after == u"w3c" || after == u"W3C" || after == u"DTD") return true;
+    } else if (ch == u'-' && arrowCounts && line.substr(i, 3) == u"-->") {
+      return true;
+    }
+  }
+  return false;
+}
 
 // The line walk: a small state machine over the lines of one file.
 //   inBlock   - the code-part extraction says the previous line ended
@@ -49,7 +64,6 @@ class TLineWalk {
   void BlockStart(int n, UStringView line, int s, int e, bool closesOnLine, bool wasOpen);
   void SingleLine(int n, UStringView line, int p);
   int EndAfter(UStringView line, int s) const;
-  void FindMarkers(UStringView line, int& s, int& e, int& p) const;
 
   int OpenRow() const { return m_grid.RowCount() - 1; }
   void WriteRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker);
@@ -92,8 +106,8 @@ void TLineWalk::Run(const std::vector<UStringView>& lines) {
 }
 
 void TLineWalk::WalkLine(int n, UStringView line) {
-  int s = 0, e = 0, p = 0;
-  FindMarkers(line, s, e, p);
+  const TMarkerPositions found = FindMarkers(line, m_markers);
+  const int s = found.blockStart, e = found.blockEnd, p = found.singleLine;
   m_form.codePartText.clear();
   bool endsOutside = !m_inBlock;
   if (s == 0 && e == 0 && p == 0) {
@@ -173,36 +187,6 @@ void TLineWalk::BlockStart(int n, UStringView line, int s, int e, bool closesOnL
   }
 }
 
-// The three marker searches of a line in one pass: each result is what
-// MarkerSearch gives, since the string state does not depend on the marker.
-void TLineWalk::FindMarkers(UStringView line, int& s, int& e, int& p) const {
-  const UStringView markers[3] = {m_markers.blockStart, m_markers.blockEnd, m_markers.singleLine};
-  int found[3] = {0, 0, 0};
-  int missing = 0;
-  for (const UStringView marker : markers) missing += marker.empty() ? 0 : 1;
-  bool inString = false;
-  char16_t previous = 0;
-  const std::size_t n = line.size();
-  for (std::size_t i = 0; i < n && missing > 0; ++i) {
-    const char16_t ch = line[i];
-    if (!inString) {
-      for (int k = 0; k < 3; ++k) {
-        const UStringView marker = markers[k];
-        if (found[k] || marker.empty() || marker.front() != ch) continue;
-        if (n - i >= marker.size() && line.compare(i, marker.size(), marker) == 0) {
-          found[k] = static_cast<int>(i + 1);
-          --missing;
-        }
-      }
-    }
-    if (ch == u'"' && previous != u'\\') inString = !inString;
-    previous = ch;
-  }
-  s = found[0];
-  e = found[1];
-  p = found[2];
-}
-
 int TLineWalk::EndAfter(UStringView line, int s) const {
   const auto after = static_cast<std::size_t>(s - 1) + m_markers.blockStart.size();
   if (after >= line.size()) return 0;
@@ -211,10 +195,7 @@ int TLineWalk::EndAfter(UStringView line, int s) const {
 }
 
 void TLineWalk::SingleLine(int n, UStringView line, int p) {
-  if (p == 0) return;
-  if (line.find(u"-->") != UStringView::npos && m_markers.blockEnd != u"-->") return;
-  for (const char16_t* text : kNotSingleLine)
-    if (line.find(text) != UStringView::npos) return;
+  if (p == 0 || HoldsAddressOrDeclaration(line, m_markers.blockEnd != u"-->")) return;
   m_anyRow = true;
   FillRow(n, p, n, static_cast<int>(Cp932Length(line)), line, m_markers.singleLine);
   Commit();
@@ -226,20 +207,25 @@ void TLineWalk::SingleLine(int n, UStringView line, int p) {
 // 5 and 7 as they are; an excluded line leaves column 2 as it is.
 void TLineWalk::WriteRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker) {
   const int row = OpenRow();
-  m_grid.SetCell(colNo, row, IntToStr(row));
-  if (!ExclusionTest(m_form, line)) m_grid.SetCell(colCheck, row, u"1");
-  m_grid.SetCell(colFile, row, m_facts.path);
-  m_grid.SetCell(colStartLine, row, IntToStr(n));
-  if (endLine >= 0) m_grid.SetCell(colEndLine, row, IntToStr(endLine));
-  m_grid.SetCell(colStartPos, row, IntToStr(pos));
-  if (endLine >= 0) m_grid.SetCell(colEndPos, row, IntToStr(endPos));
-  m_grid.SetCell(colContent, row, line);
-  m_grid.SetCell(colMarker, row, marker);
-  m_grid.SetCell(colEncoding, row, m_facts.encoding);
-  m_grid.SetCell(colLineBreak, row, m_facts.lineBreak);
-  m_grid.SetCell(colEof, row, m_facts.eof);
-  m_grid.SetCell(colModified, row, m_facts.modified);
-  m_grid.SetCell(colSize, row, m_facts.size);
+  const UString rowText = IntToStr(row), startLine = IntToStr(n), startPos = IntToStr(pos);
+  const UString endLineText = IntToStr(endLine), endPosText = IntToStr(endPos);
+  TCellValue cells[kCheckListColumns];
+  std::size_t count = 0;
+  cells[count++] = {colNo, rowText};
+  if (!ExclusionTest(m_form, line)) cells[count++] = {colCheck, u"1"};
+  cells[count++] = {colFile, m_facts.path};
+  cells[count++] = {colStartLine, startLine};
+  if (endLine >= 0) cells[count++] = {colEndLine, endLineText};
+  cells[count++] = {colStartPos, startPos};
+  if (endLine >= 0) cells[count++] = {colEndPos, endPosText};
+  cells[count++] = {colContent, line};
+  cells[count++] = {colMarker, marker};
+  cells[count++] = {colEncoding, m_facts.encoding};
+  cells[count++] = {colLineBreak, m_facts.lineBreak};
+  cells[count++] = {colEof, m_facts.eof};
+  cells[count++] = {colModified, m_facts.modified};
+  cells[count++] = {colSize, m_facts.size};
+  m_grid.SetCells(row, std::span<const TCellValue>(cells, count));
   m_rowOpen = true;
 }
 
@@ -252,9 +238,14 @@ void TLineWalk::FillRow(int n, int pos, int endLine, int endPos, UStringView lin
 void TLineWalk::FinishRow(int endLine, int endPos) {
   if (!m_rowOpen) return;
   const int row = OpenRow();
-  m_grid.SetCell(colEndLine, row, IntToStr(endLine));
-  m_grid.SetCell(colEndPos, row, IntToStr(endPos));
-  if (m_untick) m_grid.SetCell(colCheck, row, u"");
+  const UString endLineText = IntToStr(endLine), endPosText = IntToStr(endPos);
+  if (m_untick) {
+    const TCellValue cells[] = {{colCheck, u""}, {colEndLine, endLineText}, {colEndPos, endPosText}};
+    m_grid.SetCells(row, cells);
+  } else {
+    const TCellValue cells[] = {{colEndLine, endLineText}, {colEndPos, endPosText}};
+    m_grid.SetCells(row, cells);
+  }
 }
 
 void TLineWalk::Commit() {
@@ -267,18 +258,13 @@ void TLineWalk::Scroll() { m_grid.SetTopRow(std::max(1, m_grid.RowCount() - m_gr
 
 void TLineWalk::NoCommentRow() {
   const int row = OpenRow();
-  m_grid.SetCell(colNo, row, IntToStr(row));
-  m_grid.SetCell(colCheck, row, u"1");
-  m_grid.SetCell(colFile, row, m_facts.path);
-  m_grid.SetCell(colStartLine, row, u"0");
-  m_grid.SetCell(colStartPos, row, u"0");
-  m_grid.SetCell(colContent, row, u"0");
-  m_grid.SetCell(colMarker, row, kNoComment);
-  m_grid.SetCell(colEncoding, row, m_facts.encoding);
-  m_grid.SetCell(colLineBreak, row, m_facts.lineBreak);
-  m_grid.SetCell(colEof, row, m_facts.eof);
-  m_grid.SetCell(colModified, row, m_facts.modified);
-  m_grid.SetCell(colSize, row, m_facts.size);
+  const UString rowText = IntToStr(row);
+  const TCellValue cells[] = {{colNo, rowText},         {colCheck, u"1"},          {colFile, m_facts.path},
+                              {colStartLine, u"0"},     {colStartPos, u"0"},       {colContent, u"0"},
+                              {colMarker, kNoComment},  {colEncoding, m_facts.encoding},
+                              {colLineBreak, m_facts.lineBreak}, {colEof, m_facts.eof},
+                              {colModified, m_facts.modified},   {colSize, m_facts.size}};
+  m_grid.SetCells(row, cells);
   m_rowOpen = true;
   Commit();
   Scroll();
@@ -287,16 +273,13 @@ void TLineWalk::NoCommentRow() {
 // The lines of `text` as SplitLines cuts them, without copying them.
 std::vector<UStringView> LineViews(UStringView text) {
   std::vector<UStringView> lines;
+  lines.reserve(text.size() / 32 + 1);
   std::size_t start = 0;
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const char16_t ch = text[i];
-    if (ch != u'\r' && ch != u'\n') {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = SkipToAny(text.data(), 0, n, u'\r', u'\n', u'\r', u'\n'); i < n;
+       i = SkipToAny(text.data(), i, n, u'\r', u'\n', u'\r', u'\n')) {
     lines.push_back(text.substr(start, i - start));
-    i += (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+    i += (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
     start = i;
   }
   if (start < n) lines.push_back(text.substr(start));
@@ -338,9 +321,12 @@ void FileScan(TForm1Controls& form, const std::string& path) {
     form.Memo1.Add(pathText + kLogCannotOpen);
     return;
   }
-  form.Memo2.SetText(loaded->rawText);
-  form.Memo3.SetText(loaded->text);
-  if (loaded->rawBytes.empty()) {
+  // The views decode and split their texts only when someone looks.
+  const auto raw = std::make_shared<const std::string>(std::move(loaded->rawBytes));
+  const auto text = std::make_shared<const UString>(std::move(loaded->text));
+  form.Memo2.SetTextSource([raw] { return DecodeCp932(*raw); });
+  form.Memo3.SetTextSource([text] { return *text; });
+  if (raw->empty()) {
     form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
     return;
   }
@@ -353,7 +339,7 @@ void FileScan(TForm1Controls& form, const std::string& path) {
                          IntToStr(*size)};
   const TMarkerSet markers = LanguageLookupFor(form, pathText);
   TLineWalk walk(form, facts, markers);
-  walk.Run(LineViews(loaded->text));
+  walk.Run(LineViews(*text));
 }
 
 }  // namespace larkspire

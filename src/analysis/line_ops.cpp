@@ -1,6 +1,11 @@
 #include "analysis/line_ops.h"
 
+#include <cstring>
 #include <memory>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/codepage.h"
 #include "tables/form2.h"
@@ -69,14 +74,69 @@ int MarkerSearch(UStringView line, UStringView marker) {
   const std::size_t m = marker.size();
   const char16_t first = marker.front();
   bool inString = false;
-  char16_t previous = 0;
+  // Only quotes and the marker's first character matter; the character in
+  // front of a quote is the one just before it in the line.
   for (std::size_t i = 0; i < n; ++i) {
     const char16_t ch = line[i];
+    if (ch != first && ch != u'"') continue;
     if (!inString && ch == first && n - i >= m && line.compare(i, m, marker) == 0) return static_cast<int>(i + 1);
-    if (ch == u'"' && previous != u'\\') inString = !inString;
-    previous = ch;
+    if (ch == u'"' && (i == 0 || line[i - 1] != u'\\')) inString = !inString;
   }
   return 0;
+}
+
+// Eight characters at a time where SSE2 is there: most of a source line is
+// neither a quote nor the start of a marker.
+std::size_t SkipToAny(const char16_t* text, std::size_t i, std::size_t n, char16_t a, char16_t b, char16_t c,
+                      char16_t d) {
+#ifdef __SSE2__
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i vc = _mm_set1_epi16(static_cast<short>(c)), vd = _mm_set1_epi16(static_cast<short>(d));
+  for (; i + 8 <= n; i += 8) {
+    __m128i chunk;
+    std::memcpy(&chunk, text + i, sizeof chunk);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb)),
+                                     _mm_or_si128(_mm_cmpeq_epi16(chunk, vc), _mm_cmpeq_epi16(chunk, vd)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t ch = text[i];
+    if (ch == a || ch == b || ch == c || ch == d) return i;
+  }
+  return n;
+}
+
+TMarkerPositions FindMarkers(UStringView line, const TMarkerSet& markers) {
+  const UStringView marker[3] = {markers.blockStart, markers.blockEnd, markers.singleLine};
+  int found[3] = {0, 0, 0};
+  int missing = 0;
+  // Only quotes and the markers' first characters matter (an empty marker
+  // takes the quote's place and is never looked for).
+  char16_t first[3];
+  for (int k = 0; k < 3; ++k) {
+    missing += marker[k].empty() ? 0 : 1;
+    first[k] = marker[k].empty() ? u'"' : marker[k].front();
+  }
+  bool inString = false;
+  const std::size_t n = line.size();
+  for (std::size_t i = 0; missing > 0; ++i) {
+    i = SkipToAny(line.data(), i, n, u'"', first[0], first[1], first[2]);
+    if (i >= n) break;
+    const char16_t ch = line[i];
+    if (!inString) {
+      for (int k = 0; k < 3; ++k) {
+        if (found[k] || marker[k].empty() || first[k] != ch) continue;
+        if (n - i >= marker[k].size() && line.compare(i, marker[k].size(), marker[k]) == 0) {
+          found[k] = static_cast<int>(i + 1);
+          --missing;
+        }
+      }
+    }
+    if (ch == u'"' && (i == 0 || line[i - 1] != u'\\')) inString = !inString;
+  }
+  return {found[0], found[1], found[2]};
 }
 
 bool StringLiteralTest(UStringView line, int pos, int end) {
@@ -117,8 +177,9 @@ bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet
     // Only an empty rest ends early: a lone one-character marker is still
     // a marker.
     if (r.rest.empty()) break;
-    const int startAt = r.Checked(MarkerSearch(r.rest, start), start);
-    const int singleAt = r.Checked(MarkerSearch(r.rest, single), single);
+    const TMarkerPositions at = FindMarkers(r.rest, markers);
+    const int startAt = r.Checked(at.blockStart, start);
+    const int singleAt = r.Checked(at.singleLine, single);
     if (startAt > 0 && (singleAt == 0 || startAt < singleAt)) {
       code.append(r.rest.substr(0, static_cast<std::size_t>(startAt - 1)));
       // The end marker that closes this comment stands after its start
@@ -134,7 +195,7 @@ bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet
       result = true;
       continue;
     }
-    const int endAt = r.Checked(MarkerSearch(r.rest, end), end);
+    const int endAt = r.Checked(at.blockEnd, end);
     if (endAt > 0 && (singleAt == 0 || endAt < singleAt || (singleAt < endAt && startsInBlock))) {
       r.SkipPast(endAt, Length(end));
       result = true;

@@ -21,6 +21,19 @@ TMarkerSet LanguageLookupFor(const TForm1Controls& form, UStringView path);
 // An empty line or an empty marker gives 0.
 int MarkerSearch(UStringView line, UStringView marker);
 
+// Index of the first character at or after `i` (of the n characters at
+// `text`) that is one of `a` to `d`; `n` when none is.
+std::size_t SkipToAny(const char16_t* text, std::size_t i, std::size_t n, char16_t a, char16_t b, char16_t c,
+                      char16_t d);
+
+// The three marker searches of a line in one pass: each of the results is
+// what MarkerSearch gives for that marker (the string state does not
+// depend on the marker).
+struct TMarkerPositions {
+  int blockStart = 0, blockEnd = 0, singleLine = 0;
+};
+TMarkerPositions FindMarkers(UStringView line, const TMarkerSet& markers);
+
 // String-literal test: true when the marker at `pos` (with `end` the
 // position just after it) counts as outside a string literal. A marker
 // inside an open string counts as inside only when a closing quote follows

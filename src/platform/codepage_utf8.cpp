@@ -12,8 +12,14 @@ UString DecodeUtf8(std::string_view bytes) {
   while (i < n) {
     const unsigned char b = p[i];
     if (b < 0x80) {
-      out.push_back(b);
-      ++i;
+      // A run of ASCII bytes in one go.
+      std::size_t j = i + 1;
+      while (j < n && p[j] < 0x80) ++j;
+      const std::size_t at = out.size();
+      out.resize(at + (j - i));
+      char16_t* o = out.data() + at;
+      for (std::size_t k = i; k < j; ++k) *o++ = p[k];
+      i = j;
       continue;
     }
     std::size_t len = 0;

@@ -80,24 +80,43 @@ void TComboBox::Choose(int index) {
   if (OnClick) OnClick();
 }
 
+const TStringList& TMemo::Materialized() const {
+  if (m_source) {
+    const auto source = std::move(m_source);
+    m_source = nullptr;
+    m_lines.SetText(source());
+  }
+  return m_lines;
+}
+
 void TMemo::Add(UString line) {
+  Materialized();
   m_lines.Add(std::move(line));
   Notify(ChangeKind::Text);
 }
 
 void TMemo::Clear() {
   ++m_replaceCount;
+  m_source = nullptr;
   m_lines.Clear();
   Notify(ChangeKind::Text);
 }
 
-void TMemo::SetText(UStringView text) {
+void TMemo::SetText(UStringView text) { SetText(UString(text)); }
+
+void TMemo::SetText(UString&& text) {
+  SetTextSource([owned = std::move(text)]() mutable { return std::move(owned); });
+}
+
+void TMemo::SetTextSource(std::function<UString()> source) {
   ++m_replaceCount;
-  m_lines.SetText(text);
+  m_lines.Clear();
+  m_source = std::move(source);
   Notify(ChangeKind::Text);
 }
 
 void TMemo::AddText(UStringView text) {
+  Materialized();
   // The editor puts one line break after the added text, so a text ending
   // in a line break leaves an empty last line and an empty text one line.
   auto lines = SplitLines(UString(text) + u"\r\n");
@@ -107,6 +126,7 @@ void TMemo::AddText(UStringView text) {
 
 void TMemo::SetLines(std::vector<UString> lines) {
   ++m_replaceCount;
+  m_source = nullptr;
   m_lines.Lines() = std::move(lines);
   Notify(ChangeKind::Text);
 }

@@ -113,31 +113,41 @@ class TComboBox : public TControl {
   UString m_text;
 };
 
+// Multi-line text. A text set in one piece is split into lines only when
+// someone asks for them, so a run that shows every file it reads pays
+// nothing for views nobody looks at.
 class TMemo : public TControl {
  public:
   using TControl::TControl;
   bool WordWrap = true;
-  int LineCount() const { return m_lines.Count(); }
-  const TStringList& Lines() const { return m_lines; }
-  const UString& Line(int index) const { return m_lines[index]; }
+  int LineCount() const { return Materialized().Count(); }
+  const TStringList& Lines() const { return Materialized(); }
+  const UString& Line(int index) const { return Materialized()[index]; }
   void Add(UString line);
   void Clear();
   // Replaces the lines by `text` split at line breaks.
   void SetText(UStringView text);
+  void SetText(UString&& text);
+  // Replaces the lines by the text `source` gives, asked for (and split)
+  // only when the lines are first read.
+  void SetTextSource(std::function<UString()> source);
   // Adds `text` in one piece after the existing lines, as the editor does:
   // "a\r\nb" gives lines a, b; "a\r\n" gives a and an empty line; "" one
   // empty line.
   void AddText(UStringView text);
   void SetLines(std::vector<UString> lines);
-  UString Text() const { return m_lines.Text(); }
+  UString Text() const { return Materialized().Text(); }
   // Counts the changes that replaced or removed lines (Clear, SetText,
   // SetLines); Add and AddText leave it. A view that shows the first n lines
   // under an unchanged count only needs the lines from n on.
   unsigned long ReplaceCount() const { return m_replaceCount; }
 
  private:
-  TStringList m_lines;
+  const TStringList& Materialized() const;
+
   unsigned long m_replaceCount = 0;
+  mutable TStringList m_lines;
+  mutable std::function<UString()> m_source;
 };
 
 class TStatusBar : public TControl {

@@ -57,10 +57,10 @@ const unsigned char* TStringGrid::CellData(const unsigned char* block, std::uint
 
 UString TStringGrid::Cell(int col, int row) const {
   if (col < 0 || row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue) return {};
-  const auto& block = m_rows[static_cast<std::size_t>(row)];
+  const unsigned char* block = m_rows[static_cast<std::size_t>(row)];
   if (!block) return {};
   std::size_t length = 0;
-  const unsigned char* data = CellData(block.get(), static_cast<std::uint32_t>(col), length);
+  const unsigned char* data = CellData(block, static_cast<std::uint32_t>(col), length);
   UString out(length, u'\0');
   if (length) std::memcpy(out.data(), data, length * sizeof(char16_t));
   return out;
@@ -68,10 +68,10 @@ UString TStringGrid::Cell(int col, int row) const {
 
 std::size_t TStringGrid::CellLength(int col, int row) const {
   if (col < 0 || row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue) return 0;
-  const auto& block = m_rows[static_cast<std::size_t>(row)];
+  const unsigned char* block = m_rows[static_cast<std::size_t>(row)];
   if (!block) return 0;
   std::size_t length = 0;
-  CellData(block.get(), static_cast<std::uint32_t>(col), length);
+  CellData(block, static_cast<std::uint32_t>(col), length);
   return length;
 }
 
@@ -79,52 +79,96 @@ bool TStringGrid::CellIsEmpty(int col, int row) const { return CellLength(col, r
 
 bool TStringGrid::CellEquals(int col, int row, UStringView text) const {
   if (col < 0 || row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue) return text.empty();
-  const auto& block = m_rows[static_cast<std::size_t>(row)];
+  const unsigned char* block = m_rows[static_cast<std::size_t>(row)];
   if (!block) return text.empty();
   std::size_t length = 0;
-  const unsigned char* data = CellData(block.get(), static_cast<std::uint32_t>(col), length);
+  const unsigned char* data = CellData(block, static_cast<std::uint32_t>(col), length);
   if (length != text.size()) return false;
   return length == 0 || std::memcmp(data, text.data(), length * sizeof(char16_t)) == 0;
 }
 
 void TStringGrid::SetCell(int col, int row, UStringView text) {
-  if (col < 0 || row < 0 || col >= m_colCount || static_cast<std::uint32_t>(row) >= m_rowCountValue) return;
-  auto& block = m_rows[static_cast<std::size_t>(row)];
-  const auto cell = static_cast<std::uint32_t>(col);
-  const std::uint32_t oldCount = block ? BlockCellCount(block.get()) : 0;
-  if (!block && text.empty()) return;
-  const std::uint32_t newCount = std::max(oldCount, cell + 1);
+  const TCellValue cell{col, text};
+  SetCells(row, std::span<const TCellValue>(&cell, 1));
+}
 
-  // Replace one cell and rebuild the block; old lengths come straight from
-  // the old offsets (no temporary: a million-row list appends cell by cell).
-  const auto oldLengthOf = [&](std::uint32_t i) -> std::uint32_t {
-    if (i >= oldCount) return 0;
-    return CellEnd(block.get(), i) - (i == 0 ? 0 : CellEnd(block.get(), i - 1));
+void TStringGrid::SetCells(int row, std::span<const TCellValue> cells) {
+  if (row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue || cells.empty()) return;
+  unsigned char*& block = m_rows[static_cast<std::size_t>(row)];
+  const std::uint32_t oldCount = block ? BlockCellCount(block) : 0;
+
+  // Where each cell of the new block comes from: `cells` when named there,
+  // else the old block.
+  std::uint32_t newCount = oldCount;
+  bool anyText = false;
+  for (const TCellValue& cell : cells) {
+    if (cell.col < 0 || cell.col >= m_colCount) continue;
+    newCount = std::max(newCount, static_cast<std::uint32_t>(cell.col) + 1);
+    anyText = anyText || !cell.text.empty();
+  }
+  if (!block && !anyText) return;
+  struct Source {
+    const unsigned char* data;
+    std::uint32_t length;
   };
-  const std::uint32_t oldTotal = oldCount ? CellEnd(block.get(), oldCount - 1) : 0;
-  const std::uint32_t total = oldTotal - oldLengthOf(cell) + static_cast<std::uint32_t>(text.size());
+  Source fixed[32];
+  std::vector<Source> spill;
+  Source* sources = fixed;
+  if (newCount > 32) {
+    spill.resize(newCount);
+    sources = spill.data();
+  }
+  const unsigned char* oldText = block ? block + sizeof(std::uint32_t) * (1 + oldCount) : nullptr;
+  std::uint32_t begin = 0;
+  for (std::uint32_t i = 0; i < newCount; ++i) {
+    const std::uint32_t end = i < oldCount ? CellEnd(block, i) : begin;
+    sources[i] = {oldText ? oldText + begin * sizeof(char16_t) : nullptr, end - begin};
+    begin = end;
+  }
+  for (const TCellValue& cell : cells) {
+    if (cell.col < 0 || cell.col >= m_colCount) continue;
+    sources[cell.col] = {reinterpret_cast<const unsigned char*>(cell.text.data()),
+                         static_cast<std::uint32_t>(cell.text.size())};
+  }
+  std::uint32_t total = 0;
+  for (std::uint32_t i = 0; i < newCount; ++i) total += sources[i].length;
 
   const std::size_t header = sizeof(std::uint32_t) * (1 + newCount);
-  Block fresh(new unsigned char[header + total * sizeof(char16_t)]);
-  std::memcpy(fresh.get(), &newCount, sizeof newCount);
+  unsigned char* fresh = m_arena.Allocate(header + total * sizeof(char16_t));
+  std::memcpy(fresh, &newCount, sizeof newCount);
+  unsigned char* out = fresh + header;
   std::uint32_t end = 0;
-  unsigned char* out = fresh.get() + header;
-  const unsigned char* oldText = block ? block.get() + sizeof(std::uint32_t) * (1 + oldCount) : nullptr;
-  std::uint32_t oldBegin = 0;
   for (std::uint32_t i = 0; i < newCount; ++i) {
-    const std::uint32_t oldLength = oldLengthOf(i);
-    if (i == cell) {
-      if (!text.empty()) std::memcpy(out + end * sizeof(char16_t), text.data(), text.size() * sizeof(char16_t));
-      end += static_cast<std::uint32_t>(text.size());
-    } else if (oldLength) {
-      std::memcpy(out + end * sizeof(char16_t), oldText + oldBegin * sizeof(char16_t), oldLength * sizeof(char16_t));
-      end += oldLength;
-    }
-    oldBegin += oldLength;
-    std::memcpy(fresh.get() + sizeof(std::uint32_t) * (1 + i), &end, sizeof end);
+    if (sources[i].length) std::memcpy(out + end * sizeof(char16_t), sources[i].data, sources[i].length * sizeof(char16_t));
+    end += sources[i].length;
+    std::memcpy(fresh + sizeof(std::uint32_t) * (1 + i), &end, sizeof end);
   }
-  block = std::move(fresh);
+  if (block) m_arena.Release(BlockBytes(block));
+  block = fresh;
+  CompactIfWasteful();
   Notify(ChangeKind::Text);
+}
+
+UStringView TStringGrid::CellView(int col, int row) const {
+  if (col < 0 || row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue) return {};
+  const unsigned char* block = m_rows[static_cast<std::size_t>(row)];
+  if (!block) return {};
+  std::size_t length = 0;
+  const unsigned char* data = CellData(block, static_cast<std::uint32_t>(col), length);
+  // Blocks are 8-byte aligned and the text follows 4-byte offsets, so the
+  // code units are aligned.
+  return length ? UStringView(reinterpret_cast<const char16_t*>(data), length) : UStringView();
+}
+
+void TStringGrid::ReadCell(int col, int row, UString& out) const {
+  out.clear();
+  if (col < 0 || row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue) return;
+  const unsigned char* block = m_rows[static_cast<std::size_t>(row)];
+  if (!block) return;
+  std::size_t length = 0;
+  const unsigned char* data = CellData(block, static_cast<std::uint32_t>(col), length);
+  out.resize(length);
+  if (length) std::memcpy(out.data(), data, length * sizeof(char16_t));
 }
 
 void TStringGrid::SetColCount(int count) {
@@ -210,13 +254,28 @@ void TStringGrid::MoveRow(int from, int to) {
 }
 
 std::size_t TStringGrid::StorageBytes() const {
-  std::size_t bytes = m_rows.capacity() * sizeof(Block);
-  for (const auto& block : m_rows) {
+  return m_rows.capacity() * sizeof(unsigned char*) + m_arena.LiveBytes();
+}
+
+std::size_t TStringGrid::BlockBytes(const unsigned char* block) {
+  const std::uint32_t k = BlockCellCount(block);
+  return sizeof(std::uint32_t) * (1 + k) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
+}
+
+// Rewritten rows leave dead blocks behind; once they outweigh the live ones
+// the live blocks move to a fresh arena.
+void TStringGrid::CompactIfWasteful() {
+  constexpr std::size_t kMinDead = 1 << 20;
+  if (m_arena.DeadBytes() < kMinDead || m_arena.DeadBytes() < m_arena.LiveBytes()) return;
+  TRowArena fresh;
+  for (unsigned char*& block : m_rows) {
     if (!block) continue;
-    const std::uint32_t k = BlockCellCount(block.get());
-    bytes += sizeof(std::uint32_t) * (1 + k) + (k ? CellEnd(block.get(), k - 1) : 0) * sizeof(char16_t);
+    const std::size_t bytes = BlockBytes(block);
+    unsigned char* copy = fresh.Allocate(bytes);
+    std::memcpy(copy, block, bytes);
+    block = copy;
   }
-  return bytes;
+  m_arena = std::move(fresh);
 }
 
 }  // namespace larkspire

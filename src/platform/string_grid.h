@@ -2,16 +2,19 @@
 // TStringGrid: a grid of text cells addressed as Cells[col][row].
 //
 // Storage is one packed block per row (cell end offsets, then the UTF-16
-// text of every cell back to back), so a check list of a million rows of
-// fifteen cells costs a few hundred bytes a row and appending a row is one
-// allocation. Rows that were never written hold no block at all.
+// text of every cell back to back) carved from a row arena, so a check list
+// of a million rows of fifteen cells costs a few hundred bytes a row and
+// appending a row is one bump of a pointer. Rows never written hold no
+// block at all.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/row_arena.h"
 
 namespace larkspire {
 
@@ -55,6 +58,12 @@ class TCellsAccessor {
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
+// One cell of a multi-cell write.
+struct TCellValue {
+  int col;
+  UStringView text;
+};
+
 class TStringGrid : public TControl {
  public:
   explicit TStringGrid(UString name = {}, int colCount = 5, int rowCount = 5);
@@ -65,6 +74,14 @@ class TStringGrid : public TControl {
   // outside it is ignored.
   UString Cell(int col, int row) const;
   void SetCell(int col, int row, UStringView text);
+  // Writes several cells of one row at once (one rebuild of the row's
+  // storage); `cells` in ascending column order, each column once. Other
+  // cells keep their text.
+  void SetCells(int row, std::span<const TCellValue> cells);
+  // The cell's text in place, valid until the grid is next written.
+  UStringView CellView(int col, int row) const;
+  // Copies a cell into `out`, reusing its capacity.
+  void ReadCell(int col, int row, UString& out) const;
   bool CellEquals(int col, int row, UStringView text) const;
   bool CellIsEmpty(int col, int row) const;
   std::size_t CellLength(int col, int row) const;
@@ -108,7 +125,8 @@ class TStringGrid : public TControl {
   std::size_t StorageBytes() const;
 
  private:
-  using Block = std::unique_ptr<unsigned char[]>;
+  static std::size_t BlockBytes(const unsigned char* block);
+  void CompactIfWasteful();
   static std::uint32_t BlockCellCount(const unsigned char* block);
   static std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell);
   const unsigned char* CellData(const unsigned char* block, std::uint32_t cell, std::size_t& length) const;
@@ -117,7 +135,8 @@ class TStringGrid : public TControl {
   std::uint32_t m_rowCountValue;
   int m_topRow = 1;
   int m_visibleOverride = -1;
-  std::vector<Block> m_rows;
+  std::vector<unsigned char*> m_rows;  // null: a row never written
+  TRowArena m_arena;
   std::vector<int> m_colWidths;
 };
 

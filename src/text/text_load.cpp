@@ -120,6 +120,8 @@ std::string NormaliseLineBreaks(std::string_view bytes, UStringView lineBreakNam
   return out;
 }
 
+UString TLoadResult::RawText() const { return DecodeCp932(rawBytes); }
+
 TLoadResult LoadTextBytes(std::string bytes, const TLoadOptions& options) {
   TLoadResult result;
   result.encodingName = GetEncodingName(bytes);
@@ -129,10 +131,7 @@ TLoadResult LoadTextBytes(std::string bytes, const TLoadOptions& options) {
   const UStringView normaliseBy = options.lineBreakName ? UStringView(*options.lineBreakName) : UStringView(result.lineBreakName);
   if (normaliseBy == u"LF" || normaliseBy == u"CR") bytes = NormaliseLineBreaks(bytes, normaliseBy, options.pump);
   result.rawBytes = std::move(bytes);
-  result.rawText = DecodeCp932(result.rawBytes);
-  const TEncodingInfo& encoding = FindEncoding(result.encodingName);
-  // Most names decode through cp932: the raw text is then the text already.
-  result.text = encoding.decode == DecodeCp932 ? result.rawText : encoding.decode(result.rawBytes);
+  result.text = FindEncoding(result.encodingName).decode(result.rawBytes);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/ustring.h"
 
 namespace larkspire {
@@ -61,8 +62,10 @@ struct TLoadResult {
   UString lineBreakName;  // detected (even when options.lineBreakName is set)
   UString eofName;        // empty when not computed
   std::string rawBytes;   // as read, EF BB BF dropped, line breaks normalised
-  UString rawText;        // rawBytes decoded through cp932 (what Memo2 shows)
   UString text;           // rawBytes decoded by encoding name: the converted text
+
+  // rawBytes decoded through cp932 (what the first text view shows).
+  UString RawText() const;
 };
 
 // Reads at most kMaxFileBytes of `path`. nullopt when it cannot be opened.

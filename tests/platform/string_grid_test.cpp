@@ -54,3 +54,55 @@ TEST(StringGrid, MoveRowRotatesAndReports) {
 
 }  // namespace
 }  // namespace larkspire
+
+namespace larkspire {
+namespace {
+
+TEST(StringGrid, SetCellsWritesSomeCellsAndKeepsTheOthers) {
+  TStringGrid grid(u"g", 6, 2);
+  grid.Cells[1][1] = u"keep";
+  grid.Cells[4][1] = u"old";
+  const TCellValue cells[] = {{0, u"0"}, {2, u"二"}, {4, u""}, {5, u"last"}, {9, u"outside"}};
+  grid.SetCells(1, cells);
+  EXPECT_EQ(grid.Cell(0, 1), u"0");
+  EXPECT_EQ(grid.Cell(1, 1), u"keep");
+  EXPECT_EQ(grid.Cell(2, 1), u"二");
+  EXPECT_EQ(grid.Cell(3, 1), u"");
+  EXPECT_EQ(grid.Cell(4, 1), u"");
+  EXPECT_EQ(grid.Cell(5, 1), u"last");
+  UString buffer = u"stale";
+  grid.ReadCell(2, 1, buffer);
+  EXPECT_EQ(buffer, u"二");
+  grid.ReadCell(3, 1, buffer);
+  EXPECT_EQ(buffer, u"");
+}
+
+}  // namespace
+}  // namespace larkspire
+
+namespace larkspire {
+namespace {
+
+// Rewriting rows leaves dead storage that compaction reclaims; every cell
+// must read back the same across many rewrites and a huge cell.
+TEST(StringGrid, RewrittenRowsSurviveCompaction) {
+  TStringGrid grid(u"g", 15, 20001);
+  const UString big(300000, u'x');
+  for (int pass = 0; pass < 6; ++pass) {
+    for (int row = 1; row < grid.RowCount(); ++row) {
+      const UString text = IntToStr(row * 10 + pass);
+      const TCellValue cells[] = {{0, text}, {3, u"/src/ファイル.c"}, {8, pass == 5 && row == 7 ? UStringView(big) : UStringView(text)}};
+      grid.SetCells(row, cells);
+    }
+  }
+  for (int row = 1; row < grid.RowCount(); ++row) {
+    ASSERT_EQ(grid.Cell(0, row), IntToStr(row * 10 + 5));
+    ASSERT_EQ(grid.Cell(3, row), u"/src/ファイル.c");
+  }
+  EXPECT_EQ(grid.Cell(8, 7), big);
+  EXPECT_EQ(grid.Cell(8, 8), IntToStr(85));
+  EXPECT_LT(grid.StorageBytes(), 5u * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace larkspire
