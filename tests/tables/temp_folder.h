@@ -1,48 +1,25 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes; and small file helpers for the tests.
+// The tests' temporary folder with a path that ends in "/", for tests that
+// join names to it directly.
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace larkspire::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "larkspire-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern + "/";
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
   // The folder, ending with "/".
   const std::string& Path() const { return m_path; }
   std::string operator/(const std::string& name) const { return m_path + name; }
 
  private:
-  std::string m_path;
+  testsupport::TempDir m_dir;
+  std::string m_path = m_dir.Path() + "/";
 };
 
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
 
 }  // namespace larkspire::testing
