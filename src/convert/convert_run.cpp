@@ -66,7 +66,7 @@ std::string OutputFolderInsideSource(const TRunFolders& folders) {
 }
 
 int IntCell(const TStringGrid& grid, int col, int row) {
-  const std::int64_t value = StrToIntDef(grid.Cell(col, row), 0);
+  const std::int64_t value = StrToIntDef(grid.CellView(col, row), 0);
   return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
 }
 
@@ -193,10 +193,8 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   const std::string& raw = loaded->rawBytes;
   m_endsWithBreak = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
   m_removal.Load(path, std::move(markers), std::move(loaded->text));
-  const std::vector<UStringView>& lines = m_removal.Lines();
-  m_form.Memo2.Clear();
   m_form.Memo3.Clear();
-  m_form.Memo2.SetLines(std::vector<UString>(lines.begin(), lines.end()));
+  m_form.Memo2.SetText(UString(m_removal.Text()));
   m_loadedPath = path;
   m_copied = false;
   return true;

@@ -55,7 +55,6 @@ void TCommentRemoval::ClearOutput() {
 
 void TCommentRemoval::Emit(UStringView text) {
   if (m_form.CheckBox11.Checked()) text = TrimLeadingBlanks(text);
-  m_form.Memo3.Add(UString(text));
   m_output.push_back(text);
 }
 
@@ -140,10 +139,25 @@ void TCommentRemoval::PassRest(bool pump) {
   const int count = LineCount();
   while (m_next < count) {
     if (pump) m_form.host.ProcessMessages();
-    if (m_form.abortFlag != 0) return;
+    if (m_form.abortFlag != 0) break;
     PassThrough(m_lines[static_cast<std::size_t>(m_next)]);
     ++m_next;
   }
+  ShowOutput();
+}
+
+void TCommentRemoval::ShowOutput() {
+  // One text for the view, split only if someone looks: a line-by-line
+  // copy of every emitted line would cost more than the conversion.
+  std::size_t size = 0;
+  for (const UStringView line : m_output) size += line.size() + 2;
+  UString text;
+  text.reserve(size);
+  for (const UStringView line : m_output) {
+    text += line;
+    text += u"\r\n";
+  }
+  m_form.Memo3.SetText(std::move(text));
 }
 
 }  // namespace larkspire

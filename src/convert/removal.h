@@ -1,7 +1,8 @@
 #pragma once
 // Comment removal and the per-line clean-ups for one file: the lines of the
 // loaded file go in, the ticked comments are cut out row by row, and the
-// emitted lines collect in Output() (and in Memo3 of the form).
+// emitted lines collect in Output() (and show in Memo3 of the form once
+// the file is finished).
 
 #include <deque>
 #include <vector>
@@ -44,12 +45,17 @@ class TCommentRemoval {
 
   // Passes every line not yet handled through; stops early when the abort
   // flag is set. Pumps messages once per line when `pump` is true.
+  // Also shows the file's output lines in Memo3.
   void PassRest(bool pump);
+  // Shows the output lines so far in Memo3.
+  void ShowOutput();
 
   // The lines of the loaded text.
   const std::vector<UStringView>& Lines() const { return m_lines; }
   // The emitted lines; valid until the next Load or ClearOutput.
   const std::vector<UStringView>& Output() const { return m_output; }
+  // The loaded file's text.
+  const UString& Text() const { return m_text; }
   void ClearOutput();
   int NextLine() const { return m_next; }
   int LineCount() const { return static_cast<int>(m_lines.size()); }

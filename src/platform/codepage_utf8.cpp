@@ -61,7 +61,14 @@ std::string EncodeUtf8(UStringView text) {
   for (std::size_t i = 0; i < n; ++i) {
     char32_t cp = text[i];
     if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
+      // A run of ASCII in one go.
+      std::size_t j = i + 1;
+      while (j < n && text[j] < 0x80) ++j;
+      const std::size_t at = out.size();
+      out.resize(at + (j - i));
+      char* o = out.data() + at;
+      for (std::size_t k = i; k < j; ++k) *o++ = static_cast<char>(text[k]);
+      i = j - 1;
       continue;
     }
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
