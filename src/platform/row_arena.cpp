@@ -54,6 +54,16 @@ void TRowArena::Free() {
   m_used = 0;
 }
 
+void TRowArena::Release(unsigned char* block, std::size_t bytes) {
+  bytes = RoundUp(bytes);
+  m_live -= bytes;
+  if (!m_chunks.empty() && m_used >= bytes && block == m_chunks.back().data + (m_used - bytes)) {
+    m_used -= bytes;
+    return;
+  }
+  m_dead += bytes;
+}
+
 std::size_t TRowArena::ReservedBytes() const {
   std::size_t total = 0;
   for (const Chunk& chunk : m_chunks) total += chunk.size;

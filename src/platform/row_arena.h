@@ -25,11 +25,10 @@ class TRowArena {
   // `bytes` of uninitialised storage, 8-byte aligned (never null; throws
   // std::bad_alloc).
   unsigned char* Allocate(std::size_t bytes);
-  // Marks a block allocated with `bytes` as dead.
-  void Release(std::size_t bytes) {
-    m_live -= RoundUp(bytes);
-    m_dead += RoundUp(bytes);
-  }
+  // Gives back a block allocated with `bytes`: the last block allocated is
+  // taken back at once (a row rewritten cell by cell reuses its place),
+  // any other only counted as dead.
+  void Release(unsigned char* block, std::size_t bytes);
   std::size_t LiveBytes() const { return m_live; }
   std::size_t DeadBytes() const { return m_dead; }
   // Bytes taken from the system.

@@ -133,8 +133,12 @@ void TStringGrid::SetCells(int row, std::span<const TCellValue> cells) {
   std::uint32_t total = 0;
   for (std::uint32_t i = 0; i < newCount; ++i) total += sources[i].length;
 
+  // Built aside first, so the old block can be given back before the new
+  // one is placed (the same spot when it was the last one allocated).
   const std::size_t header = sizeof(std::uint32_t) * (1 + newCount);
-  unsigned char* fresh = m_arena.Allocate(header + total * sizeof(char16_t));
+  const std::size_t bytes = header + total * sizeof(char16_t);
+  if (m_scratch.size() < bytes) m_scratch.resize(bytes);
+  unsigned char* fresh = m_scratch.data();
   std::memcpy(fresh, &newCount, sizeof newCount);
   unsigned char* out = fresh + header;
   std::uint32_t end = 0;
@@ -143,8 +147,9 @@ void TStringGrid::SetCells(int row, std::span<const TCellValue> cells) {
     end += sources[i].length;
     std::memcpy(fresh + sizeof(std::uint32_t) * (1 + i), &end, sizeof end);
   }
-  if (block) m_arena.Release(BlockBytes(block));
-  block = fresh;
+  if (block) m_arena.Release(block, BlockBytes(block));
+  block = m_arena.Allocate(bytes);
+  std::memcpy(block, fresh, bytes);
   CompactIfWasteful();
   Notify(ChangeKind::Text);
 }

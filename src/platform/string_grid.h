@@ -137,6 +137,7 @@ class TStringGrid : public TControl {
   int m_visibleOverride = -1;
   std::vector<unsigned char*> m_rows;  // null: a row never written
   TRowArena m_arena;
+  std::vector<unsigned char> m_scratch;  // a row being rebuilt
   std::vector<int> m_colWidths;
 };
 

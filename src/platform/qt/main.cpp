@@ -1,0 +1,33 @@
+// larkspire: the window program.
+#include <QApplication>
+
+#include "app/program_entry.h"
+#include "platform/qt/binders.h"
+#include "platform/qt/qt_host.h"
+#include "platform/qt/window_setup.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps caches for the life of the process; not our leak.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#endif
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  larkspire::SetUpApplication(app);
+  larkspire::QtHost host;
+  larkspire::SetHandlerRunner(
+      [&host](const std::function<void()>& handler) { larkspire::RunHandler(host, handler); });
+
+  int status = 0;
+  const bool created = larkspire::RunHandler(host, [&] {
+    auto forms = larkspire::CreateForms(host);
+    larkspire::ApplicationWindows windows(*forms, host);
+    windows.main.CenterOnScreen();
+    windows.main.show();
+    status = QApplication::exec();
+    forms->form1.FormDestroy();
+  });
+  larkspire::SetHandlerRunner(nullptr);
+  return created ? status : 1;
+}

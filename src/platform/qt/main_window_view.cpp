@@ -1,0 +1,178 @@
+#include "platform/qt/main_window_view.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include "analysis/check_list.h"
+#include "platform/qt/binders.h"
+#include "platform/qt/grid_view.h"
+#include "platform/qt/qt_host.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/style_apply.h"
+
+namespace larkspire {
+
+namespace {
+
+// A check box shows in column 1 of a listed row (column 0 filled), ticked
+// when column 2 is exactly "1".
+CheckBoxDelegate::ShownFn CheckListBox(const TStringGrid& grid) {
+  return [&grid](int col, int row, bool& ticked) {
+    if (col != colRun || row < grid.FixedRows || grid.CellIsEmpty(colNo, row)) return false;
+    ticked = grid.CellEquals(colCheck, row, u"1");
+    return true;
+  };
+}
+
+// The smallest value in [1, limit] that `accepts` takes, `accepts` being
+// monotonic; `limit` when it takes none.
+int SmallestAccepted(int limit, const std::function<bool(int)>& accepts) {
+  int low = 1;
+  int high = limit;
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (accepts(mid)) high = mid;
+    else low = mid + 1;
+  }
+  return low;
+}
+
+}  // namespace
+
+MainWindowView::MainWindowView(TForm1& form, QtHost& host) : QWidget(nullptr), m_form(form), m_host(host) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(ToQString(form.Caption()));
+  new ModelLink(form, this, [this](ChangeKind kind) {
+    if (kind == ChangeKind::Text) setWindowTitle(ToQString(m_form.Caption()));
+  });
+  BuildControls();
+  LimitSize();
+  resize(std::max(form.ClientWidth(), minimumWidth()), std::max(form.ClientHeight(), minimumHeight()));
+  form.OnStyleChanged = [](const UString& name) { ApplyStyle(FindStyle(name)); };
+  host.SetMainWindow(this);
+}
+
+MainWindowView::~MainWindowView() { m_form.OnStyleChanged = nullptr; }
+
+void MainWindowView::BuildControls() {
+  TForm1& f = m_form;
+  struct Icon {
+    TBitBtn* button;
+    QStyle::StandardPixmap pixmap;
+  };
+  const Icon icons[] = {
+      {&f.BitBtn3, QStyle::SP_FileDialogContentsView}, {&f.BitBtn4, QStyle::SP_DialogSaveButton},
+      {&f.BitBtn5, QStyle::SP_CustomBase},             {&f.BitBtn6, QStyle::SP_FileDialogDetailedView},
+      {&f.BitBtn1, QStyle::SP_DirOpenIcon},            {&f.BitBtn2, QStyle::SP_DirOpenIcon},
+      {&f.BitBtn7, QStyle::SP_FileIcon},               {&f.BitBtn10, QStyle::SP_FileIcon},
+  };
+  for (const Icon& icon : icons) {
+    QPushButton* button = BindButton(*icon.button, this);
+    if (icon.pixmap != QStyle::SP_CustomBase) button->setIcon(style()->standardIcon(icon.pixmap));
+  }
+  for (TCheckBox* box : {&f.CheckBox1, &f.CheckBox3, &f.CheckBox7, &f.CheckBox5, &f.CheckBox2, &f.CheckBox4,
+                         &f.CheckBox6, &f.CheckBox10, &f.CheckBox8, &f.CheckBox9, &f.CheckBox11})
+    BindCheckBox(*box, this);
+  const std::pair<TLabel*, TEdit*> fields[] = {
+      {&f.Label1, &f.Edit1}, {&f.Label2, &f.Edit2}, {&f.Label3, &f.Edit3}, {&f.Label5, &f.Edit4}};
+  for (const auto& [label, edit] : fields) {
+    BindLabel(*label, this);
+    BindEdit(*edit, this);
+  }
+  BindLabel(f.Label4, this);
+  BindComboBox(f.ComboBox1, this);
+  BindButton(f.BitBtn8, this);
+  BindButton(f.BitBtn9, this);
+
+  GridView::Options options;
+  options.checkBox = CheckListBox(f.StringGrid1);
+  options.checkBoxColumn = colRun;
+  m_grid = new GridView(f.StringGrid1, std::move(options), this);
+  m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
+
+  BindMemo(f.Memo1, this, true);
+  BindMemo(f.Memo2, this, true);
+  BindMemo(f.Memo3, this, true);
+  BindStatusBar(f.StatusBar1, this);
+}
+
+void MainWindowView::LimitSize() {
+  // The handler is the authority on the limits: find the smallest frame it
+  // accepts on each side, the other side generous.
+  constexpr int kLarge = 100000;
+  const auto accepts = [this](int width, int height) {
+    bool resize = true;
+    m_form.FormCanResize(width, height, resize);
+    return resize;
+  };
+  const int frameWidth = SmallestAccepted(kLarge, [&](int w) { return accepts(w, kLarge); });
+  const int frameHeight = SmallestAccepted(kLarge, [&](int h) { return accepts(kLarge, h); });
+  setMinimumSize(std::max(1, frameWidth - kFrameAllowanceWidth), std::max(1, frameHeight - kFrameAllowanceHeight));
+}
+
+void MainWindowView::CenterOnScreen() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void MainWindowView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  int frameWidth = width() + kFrameAllowanceWidth;
+  int frameHeight = height() + kFrameAllowanceHeight;
+  bool accepted = true;
+  RunUserAction([&] { m_form.FormCanResize(frameWidth, frameHeight, accepted); });
+  if (!accepted) {
+    // Refused: the window goes back to the size it had.
+    const QSize previous(m_form.ClientWidth(), m_form.ClientHeight());
+    if (previous.isValid() && previous != size())
+      QTimer::singleShot(0, this, [this, previous] { resize(previous); });
+    return;
+  }
+  m_form.SetClientSize(width(), height());
+  RunUserAction([this] { m_form.FormResize(); });
+}
+
+void MainWindowView::closeEvent(QCloseEvent* event) {
+  if (m_form.RunInProgress()) {
+    // Stop the run first; the window closes once it has unwound.
+    m_form.abortFlag = 1;
+    event->ignore();
+    if (!m_closeWhenIdle) {
+      m_closeWhenIdle = new QTimer(this);
+      m_closeWhenIdle->setInterval(50);
+      connect(m_closeWhenIdle, &QTimer::timeout, this, [this] {
+        if (m_form.RunInProgress()) return;
+        m_closeWhenIdle->stop();
+        close();
+      });
+    }
+    m_closeWhenIdle->start();
+    return;
+  }
+  bool canClose = true;
+  RunUserAction([&] { m_form.FormCloseQuery(canClose); });
+  if (canClose) event->accept();
+  else event->ignore();
+}
+
+void MainWindowView::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+      if (!button->property(kDefaultButtonProperty).toBool()) continue;
+      if (button->isEnabled() && button->isVisible()) button->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace larkspire
