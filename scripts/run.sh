@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build build/release -j"$(nproc)"
-if [ -x build/release/src/app/larkspire ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-  exec build/release/src/app/larkspire "$@"
+window=build/release/src/platform/qt/larkspire
+if [ -x "$window" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; }; then
+  exec "$window" "$@"
 fi
 echo "No display found (or the window was not built): running larkspire-cli on samples/ instead."
 out="$(mktemp -d)"

@@ -1,0 +1,1 @@
+unit Unit1;{ フォームの単位 (Shift_JIS, CR のみ) }interface// 公開部procedure Hello;implementationprocedure Hello;begin  WriteLn('{ not a comment }'); // 挨拶end;end.

@@ -1,0 +1,394 @@
+// The main window as the user works it: runs started by clicks, marks
+// flipped in the grid, option boxes, dialogs, message boxes, the size limit
+// and the style box; and a picture of the window after a check run.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QStatusBar>
+#include <filesystem>
+
+#include "analysis/check_list.h"
+#include "app/styles.h"
+#include "qt/window_fixture.h"
+#include "tables/temp_folder.h"
+
+namespace larkspire {
+namespace {
+
+using testing::ModalAnswerer;
+using testing::TempFolder;
+using testing::WindowTest;
+
+// A small tree: one file with a single-line and a block comment, one
+// without comments.
+void WriteSmallTree(const TempFolder& folder) {
+  std::filesystem::create_directories(folder / "src");
+  testing::WriteBytes(folder / "src/a.cpp", "// 説明\r\nint a; /* block */\r\nint b;\r\n");
+  testing::WriteBytes(folder / "src/b.c", "int c;\n");
+}
+
+// Many files of many comment lines: a run long enough to be stopped.
+void WriteLargeTree(const TempFolder& folder, int files, int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += "int v" + std::to_string(i) + "; // comment " + std::to_string(i) + "\r\n";
+  std::filesystem::create_directories(folder / "big");
+  for (int i = 0; i < files; ++i) testing::WriteBytes(folder / ("big/f" + std::to_string(1000 + i) + ".cpp"), text);
+}
+
+class WindowMainTest : public WindowTest {
+ protected:
+  // Clicks `button` from the event loop once `ready` holds after a change of
+  // `model`: a press that arrives while a run pumps messages.
+  void ClickWhen(Model& model, const char* button, std::function<bool()> ready) {
+    m_clickWhen = {&model, model.Subscribe([this, button, ready = std::move(ready)](ChangeKind) {
+                     if (m_clickArmed && ready()) {
+                       m_clickArmed = false;
+                       QTimer::singleShot(0, &Main(), [this, button] { Click(button); });
+                     }
+                   })};
+    m_clickArmed = true;
+  }
+  void TearDown() override {
+    if (m_clickWhen.first) m_clickWhen.first->Unsubscribe(m_clickWhen.second);
+    WindowTest::TearDown();
+  }
+
+  // Types the source folder and clicks the check button.
+  void CheckRun(const std::string& source) {
+    Type("Edit1", source);
+    Click("BitBtn3");
+    QCoreApplication::processEvents();
+  }
+  int ViewRows() { return Grid().model()->rowCount(); }
+  std::pair<Model*, int> m_clickWhen{nullptr, 0};
+  bool m_clickArmed = false;
+  int RowOfMarker(UStringView marker) {
+    for (int row = 1; row < Form().StringGrid1.RowCount(); ++row)
+      if (Form().StringGrid1.CellEquals(colMarker, row, marker)) return row;
+    return -1;
+  }
+};
+
+TEST_F(WindowMainTest, WindowStartsAsDesigned) {
+  EXPECT_EQ(Main().windowTitle(), QString::fromStdU16String(u"Larkspire  Ver." + TForm1::GetVersionText() +
+                                                            u"   By Brixmoor.inc"));
+  EXPECT_EQ(Main().size(), QSize(1184, 862));
+  EXPECT_EQ(Find<QPushButton>("BitBtn3")->geometry(), QRect(8, 8, 129, 33));
+  EXPECT_TRUE(Find<QPushButton>("BitBtn3")->isDefault());
+  // The designed layout after the first FormResize.
+  EXPECT_EQ(Grid().geometry(), QRect(8, 160, 1168, 289));
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo3")->geometry(), QRect(448, 643, 728, 180));
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->geometry(), QRect(0, 831, 1184, 31));
+  EXPECT_EQ(Find<QLineEdit>("Edit1")->maxLength(), 32767);
+  EXPECT_FALSE(Find<QLineEdit>("Edit1")->testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_EQ(Find<QWidget>("CheckBox7")->toolTip(), QString::fromStdU16String(Form().CheckBox7.Hint()));
+  // No control covers another.
+  const QList<QWidget*> controls = Main().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* a : controls)
+    for (QWidget* b : controls) {
+      if (a < b && a->isVisible() && b->isVisible()) {
+        EXPECT_FALSE(a->geometry().intersects(b->geometry())) << a->objectName().toStdString() << " / "
+                                                               << b->objectName().toStdString();
+      }
+    }
+}
+
+TEST_F(WindowMainTest, CheckRunStartedByClickFillsTheView) {
+  TempFolder folder;
+  WriteSmallTree(folder);
+  CheckRun(folder.Path());
+  const TStringGrid& grid = Form().StringGrid1;
+  ASSERT_GT(grid.RowCount(), 3);
+  EXPECT_EQ(ViewRows(), grid.RowCount() - 1);
+  const QModelIndex file = Grid().model()->index(0, colFile - 1);
+  EXPECT_EQ(file.data().toString(), QString::fromStdU16String(grid.Cell(colFile, 1)));
+  EXPECT_EQ(Grid().model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+  const QString found = QString::fromStdU16String(IntToStr(grid.RowCount() - 2) + u"行見つかりました。");
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(), found);
+  EXPECT_TRUE(MemoText("Memo1").contains(QStringLiteral("検索中...")));
+  EXPECT_TRUE(MemoText("Memo2").contains(QStringLiteral("int c;")));
+  EXPECT_EQ(host.Cursor(), TCursor::Default);
+
+  // Enter starts the check run too (the default button).
+  Form().StringGrid1.SetRowCount(2);
+  Find<QLineEdit>("Edit1")->setFocus();
+  QTest::keyClick(Find<QLineEdit>("Edit1"), Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ViewRows(), grid.RowCount() - 1);
+  EXPECT_GT(grid.RowCount(), 3);
+}
+
+TEST_F(WindowMainTest, ClickOnColumnOneFlipsTheMarkAndTheBox) {
+  TempFolder folder;
+  WriteSmallTree(folder);
+  CheckRun(folder.Path());
+  TStringGrid& grid = Form().StringGrid1;
+  ASSERT_TRUE(grid.CellEquals(colCheck, 1, u"1"));
+  const auto box = [this](int row) {
+    Grid().selectionModel()->clear();  // no selection tint over the box
+    QCoreApplication::processEvents();
+    return Grid().viewport()->grab(Grid().visualRect(Grid().model()->index(row - 1, colRun - 1))).toImage();
+  };
+  const QImage ticked = box(1);
+  ClickCell(Grid(), colRun, 1);
+  EXPECT_TRUE(grid.CellEquals(colCheck, 1, u"0"));
+  EXPECT_NE(box(1), ticked);
+  ClickCell(Grid(), colRun, 1);
+  EXPECT_TRUE(grid.CellEquals(colCheck, 1, u"1"));
+  EXPECT_EQ(box(1), ticked);
+  // Other columns and the empty last row change nothing.
+  ClickCell(Grid(), colCheck, 1);
+  EXPECT_TRUE(grid.CellEquals(colCheck, 1, u"1"));
+  const int last = grid.RowCount() - 1;
+  ASSERT_TRUE(grid.CellIsEmpty(colNo, last));
+  ClickCell(Grid(), colRun, last);
+  EXPECT_TRUE(grid.CellIsEmpty(colCheck, last));
+}
+
+TEST_F(WindowMainTest, OptionBoxesReMarkRows) {
+  TempFolder folder;
+  WriteSmallTree(folder);
+  CheckRun(folder.Path());
+  const int single = RowOfMarker(u"//");
+  const int block = RowOfMarker(u"/* */");
+  ASSERT_GT(single, 0);
+  ASSERT_GT(block, 0);
+  auto* singleBox = Find<QCheckBox>("CheckBox2");
+  QTest::mouseClick(singleBox, Qt::LeftButton, {}, QPoint(6, singleBox->height() / 2));
+  EXPECT_FALSE(singleBox->isChecked());
+  EXPECT_FALSE(Form().CheckBox2.Checked());
+  EXPECT_FALSE(Form().StringGrid1.CellEquals(colCheck, single, u"1"));
+  EXPECT_TRUE(Form().StringGrid1.CellEquals(colCheck, block, u"1"));
+  auto* blockBox = Find<QCheckBox>("CheckBox3");
+  QTest::mouseClick(blockBox, Qt::LeftButton, {}, QPoint(6, blockBox->height() / 2));
+  EXPECT_FALSE(Form().StringGrid1.CellEquals(colCheck, block, u"1"));
+  QTest::mouseClick(singleBox, Qt::LeftButton, {}, QPoint(6, singleBox->height() / 2));
+  EXPECT_TRUE(Form().StringGrid1.CellEquals(colCheck, single, u"1"));
+}
+
+TEST_F(WindowMainTest, ConvertRunStartedByClickWritesTheDestinationAndItsLog) {
+  TempFolder folder;
+  WriteSmallTree(folder);
+  CheckRun(folder / "src");
+  ModalAnswerer answerer;
+  Type("Edit2", folder / "out");
+  Click("BitBtn4");
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  const std::string converted = testing::ReadBytes(folder / "out/a.cpp");
+  EXPECT_NE(converted.find("int a;"), std::string::npos) << converted;
+  EXPECT_NE(converted.find("int b;\r\n"), std::string::npos) << converted;
+  EXPECT_EQ(converted.find("block"), std::string::npos) << converted;
+  EXPECT_EQ(converted.find("//"), std::string::npos) << converted;
+  const QString log = MemoText("Memo1");
+  EXPECT_TRUE(log.contains(QStringLiteral("ファイルを保存しました。"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("変換が終了しました")));
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(), QStringLiteral("変換が終了しました"));
+}
+
+TEST_F(WindowMainTest, AbortStopsACheckRunAndTheWindowRepaintsMeanwhile) {
+  TempFolder folder;
+  WriteLargeTree(folder, 200, 400);
+  Type("Edit1", folder / "big");
+  ModalAnswerer answerer;
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int* count;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter;
+  counter.count = &paints;
+  Grid().viewport()->installEventFilter(&counter);
+  ClickWhen(Form().StringGrid1, "BitBtn5", [this] { return Form().StringGrid1.RowCount() > 2000; });
+  Click("BitBtn3");
+  Grid().viewport()->removeEventFilter(&counter);
+  ASSERT_FALSE(answerer.boxes.empty());
+  EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("中断しました"));
+  EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Larkspire"));
+  EXPECT_LT(Form().StringGrid1.RowCount(), 200 * 400);
+  EXPECT_GT(paints, 0) << "the grid was never repainted during the run";
+  EXPECT_EQ(Form().runningFlag, 0);
+}
+
+TEST_F(WindowMainTest, SecondPressOfTheCheckButtonStopsTheRun) {
+  TempFolder folder;
+  WriteLargeTree(folder, 200, 400);
+  Type("Edit1", folder / "big");
+  ModalAnswerer answerer;
+  ClickWhen(Form().StringGrid1, "BitBtn3", [this] { return Form().StringGrid1.RowCount() > 2000; });
+  Click("BitBtn3");
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("中断しました"));
+  EXPECT_LT(Form().StringGrid1.RowCount(), 200 * 400);
+  EXPECT_EQ(Form().runningFlag, 0);
+}
+
+TEST_F(WindowMainTest, AbortStopsAConvertRun) {
+  TempFolder folder;
+  WriteLargeTree(folder, 150, 300);
+  CheckRun(folder / "big");
+  ASSERT_GT(Form().StringGrid1.RowCount(), 150 * 300);
+  Type("Edit2", folder / "out");
+  ModalAnswerer answerer;
+  ClickWhen(Form().Memo1, "BitBtn5", [this] {
+    const int last = Form().Memo1.LineCount() - 1;
+    return last >= 0 && EndsWith(Form().Memo1.Line(last), u"ファイルを保存しました。");
+  });
+  Click("BitBtn4");
+  const QString log = MemoText("Memo1");
+  if (answerer.boxes.empty()) {
+    // The press landed while the writer pumped: the file being written is
+    // given up and the run ends there.
+    EXPECT_TRUE(log.contains(QStringLiteral("ファイルが保存できませんでした。"))) << log.toStdString();
+  } else {
+    EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("中断しました"));
+    EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Larkspire"));
+    EXPECT_TRUE(log.contains(QStringLiteral("中断しました")));
+  }
+  const auto written = std::distance(std::filesystem::directory_iterator(folder / "out"), {});
+  EXPECT_LT(written, 150) << "the run went on after the abort";
+  EXPECT_FALSE(Form().RunInProgress());
+}
+
+TEST_F(WindowMainTest, DialogsOpenModallyAndClosingThemEmptiesTheList) {
+  TempFolder folder;
+  WriteSmallTree(folder);
+  struct Case {
+    const char* button;
+    const char16_t* title;
+  };
+  const Case cases[] = {{"BitBtn8", u"除外する文字列一覧"}, {"BitBtn9", u"拡張子と言語のコメント記号設定"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    CheckRun(folder.Path());
+    ASSERT_GT(Form().StringGrid1.RowCount(), 2);
+    ModalAnswerer answerer;
+    bool modal = false;
+    answerer.onDialog = [&modal](QDialog& dialog) {
+      modal = dialog.isModal() && dialog.isVisible();
+      dialog.reject();
+    };
+    Click(c.button);
+    ASSERT_EQ(answerer.dialogs.size(), 1u);
+    EXPECT_EQ(answerer.dialogs[0], QString::fromStdU16String(c.title));
+    EXPECT_TRUE(modal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form().StringGrid1.RowCount(), 2);
+    EXPECT_EQ(ViewRows(), 1);
+    EXPECT_EQ(Grid().model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+    EXPECT_EQ(Grid().model()->index(0, colFile - 1).data().toString(), QString());
+  }
+}
+
+TEST_F(WindowMainTest, MessageBoxesCarryTheirTextsAndCaptions) {
+  TempFolder folder;
+  WriteSmallTree(folder);
+  ModalAnswerer answerer;
+  Click("BitBtn4");  // no source folder
+  Type("Edit1", folder.Path());
+  Type("Edit2", folder.Path());
+  answerer.answers = {QMessageBox::No};
+  Click("BitBtn4");  // same folders: answered No
+  ASSERT_EQ(answerer.boxes.size(), 2u);
+  EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("読込元フォルダを指定してください。"));
+  EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Larkspire"));
+  EXPECT_EQ(answerer.boxes[0].buttons, QMessageBox::Ok);
+  EXPECT_EQ(answerer.boxes[1].text, QStringLiteral("読込元フォルダと保存先フォルダが同じです。\n上書きされますが宜しいですか？"));
+  EXPECT_EQ(answerer.boxes[1].buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(MemoText("Memo1").isEmpty());
+}
+
+TEST_F(WindowMainTest, ResizeBelowTheLimitIsRefusedAndLayoutFollows) {
+  Main().resize(1100, 600);
+  QCoreApplication::processEvents();
+  EXPECT_GE(Main().width() + MainWindowView::kFrameAllowanceWidth, 1200);
+  EXPECT_GE(Main().height() + MainWindowView::kFrameAllowanceHeight, 700);
+  EXPECT_GE(Form().ClientWidth() + MainWindowView::kFrameAllowanceWidth, 1200);
+  EXPECT_GE(Form().ClientHeight() + MainWindowView::kFrameAllowanceHeight, 700);
+
+  Main().resize(1400, 900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Form().ClientWidth(), 1400);
+  EXPECT_EQ(Grid().width(), 1384);
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo2")->width(), 1400 - 448 - 8);
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo1")->height(), 900 - 455 - 31 - 8);
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->geometry(), QRect(0, 869, 1400, 31));
+}
+
+TEST_F(WindowMainTest, StyleBoxAppliesAStyleToTheWholeApplication) {
+  auto* box = Find<QComboBox>("ComboBox1");
+  EXPECT_EQ(Form().CurrentStyle(), u"Auric");
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x2B2118));
+  const auto choose = [box](const QString& name) {
+    const int index = box->findText(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(index, 0)).center());
+    QCoreApplication::processEvents();
+  };
+  choose(QStringLiteral("Glacier"));
+  EXPECT_EQ(Form().CurrentStyle(), u"Glacier");
+  EXPECT_EQ(box->currentText(), QStringLiteral("Glacier"));
+  EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xEAF1F8));
+  EXPECT_EQ(Main().palette().color(QPalette::Base), QColor(0xFFFFFF));
+  choose(QStringLiteral("System"));
+  EXPECT_EQ(Form().CurrentStyle(), u"System");
+  EXPECT_EQ(QApplication::palette(), QApplication::style()->standardPalette());
+  choose(QStringLiteral("Auric"));
+}
+
+TEST_F(WindowMainTest, ClosingWritesTheSettingsAndStaysOpenWhenThatFails) {
+  TempFolder folder;
+  // A folder where the file should be: the write fails.
+  std::filesystem::create_directories(folder / "blocked/Larkspire.ini");
+  Form().noSettingsFile = false;
+  Form().settingsPath = folder / "blocked/Larkspire.ini";
+  Type("Edit1", "/src");
+  ModalAnswerer answerer;
+  EXPECT_FALSE(Main().close());
+  EXPECT_TRUE(Main().isVisible());
+  ASSERT_EQ(answerer.boxes.size(), 1u);
+  EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("Larkspire"));
+  EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
+
+  Form().settingsPath = folder / "Larkspire.ini";
+  EXPECT_TRUE(Main().close());
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_NE(testing::ReadBytes(folder / "Larkspire.ini").find("SRCDIR=/src"), std::string::npos);
+}
+
+TEST_F(WindowMainTest, ClosingDuringARunStopsItFirst) {
+  TempFolder folder;
+  WriteLargeTree(folder, 200, 400);
+  Type("Edit1", folder / "big");
+  ModalAnswerer answerer;
+  bool closedAtOnce = true;
+  const int id = Form().StringGrid1.Subscribe([this, &closedAtOnce](ChangeKind) {
+    if (Form().StringGrid1.RowCount() == 2000)
+      QTimer::singleShot(0, &Main(), [this, &closedAtOnce] { closedAtOnce = Main().close(); });
+  });
+  Click("BitBtn3");
+  Form().StringGrid1.Unsubscribe(id);
+  EXPECT_FALSE(closedAtOnce) << "the window closed under a running run";
+  EXPECT_LT(Form().StringGrid1.RowCount(), 200 * 400);
+  ASSERT_FALSE(answerer.boxes.empty());
+  EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("中断しました"));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().isVisible(); }, 2000));
+}
+
+TEST_F(WindowMainTest, PictureOfTheWindowAfterACheckRunOnTheSamples) {
+  CheckRun(LARKSPIRE_SAMPLES_DIR);
+  ASSERT_GT(Form().StringGrid1.RowCount(), 10);
+  Grid().SyncNow();
+  QCoreApplication::processEvents();
+  const QString path = QDir(QStringLiteral(LARKSPIRE_SNAPSHOT_DIR)).filePath(QStringLiteral("main_window.png"));
+  ASSERT_TRUE(Main().grab().save(path)) << path.toStdString();
+}
+
+}  // namespace
+}  // namespace larkspire
