@@ -137,8 +137,10 @@ void TStringGrid::SetCells(int row, std::span<const TCellValue> cells) {
   // one is placed (the same spot when it was the last one allocated).
   const std::size_t header = sizeof(std::uint32_t) * (1 + newCount);
   const std::size_t bytes = header + total * sizeof(char16_t);
-  if (m_scratch.size() < bytes) m_scratch.resize(bytes);
-  unsigned char* fresh = m_scratch.data();
+  // A row written for the first time is built in place.
+  const bool firstWrite = block == nullptr;
+  if (!firstWrite && m_scratch.size() < bytes) m_scratch.resize(bytes);
+  unsigned char* fresh = firstWrite ? m_arena.Allocate(bytes) : m_scratch.data();
   std::memcpy(fresh, &newCount, sizeof newCount);
   unsigned char* out = fresh + header;
   std::uint32_t end = 0;
@@ -147,9 +149,13 @@ void TStringGrid::SetCells(int row, std::span<const TCellValue> cells) {
     end += sources[i].length;
     std::memcpy(fresh + sizeof(std::uint32_t) * (1 + i), &end, sizeof end);
   }
-  if (block) m_arena.Release(block, BlockBytes(block));
-  block = m_arena.Allocate(bytes);
-  std::memcpy(block, fresh, bytes);
+  if (firstWrite) {
+    block = fresh;
+  } else {
+    m_arena.Release(block, BlockBytes(block));
+    block = m_arena.Allocate(bytes);
+    std::memcpy(block, fresh, bytes);
+  }
   CompactIfWasteful();
   Notify(ChangeKind::Text);
 }
