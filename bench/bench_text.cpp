@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/allocator.h"
 #include "platform/codepage.h"
 #include "text/encode_detect.h"
 #include "text/text_load.h"
@@ -113,4 +114,11 @@ BENCHMARK(BM_DecodeUtf8)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace larkspire
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  larkspire::TuneAllocator();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/allocator.h"
 #include "cli/commands.h"
 
 #ifndef LARKSPIRE_VERSION
@@ -90,6 +91,7 @@ int Main(const std::vector<std::string>& words) {
 }  // namespace larkspire::cli
 
 int main(int argc, char** argv) {
+  larkspire::TuneAllocator();
   const std::vector<std::string> words(argv + 1, argv + argc);
   return larkspire::cli::Main(words);
 }

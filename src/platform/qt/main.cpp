@@ -1,6 +1,7 @@
 // larkspire: the window program.
 #include <QApplication>
 
+#include "platform/allocator.h"
 #include "app/program_entry.h"
 #include "platform/qt/binders.h"
 #include "platform/qt/qt_host.h"
@@ -13,6 +14,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 #endif
 
 int main(int argc, char** argv) {
+  larkspire::TuneAllocator();
   QApplication app(argc, argv);
   larkspire::SetUpApplication(app);
   larkspire::QtHost host;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/allocator.h"
 #include "platform/qt/binders.h"
 #include "platform/qt/grid_view.h"
 #include "platform/qt/qt_host.h"
@@ -16,6 +17,7 @@
 #include "platform/qt/window_setup.h"
 
 int main(int argc, char** argv) {
+  larkspire::TuneAllocator();
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s SOURCE_FOLDER [ROUNDS]\n", argv[0]);
     return 2;
