@@ -7,12 +7,12 @@
 #
 #   bench/check_bench.sh [BUILD_DIR]
 #
-# BUILD_DIR is a Release build folder (default build/h3-rel, configured and
+# BUILD_DIR is a Release build folder (default build/release, configured and
 # built here when it holds no larkspire-cli). LARKSPIRE_CLI overrides the
 # program.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/h3-rel}"
+build="${1:-$root/build/release}"
 cli="${LARKSPIRE_CLI:-$build/src/cli/larkspire-cli}"
 if [ ! -x "$cli" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLARKSPIRE_GUI=OFF -DLARKSPIRE_TESTS=OFF \

@@ -28,47 +28,8 @@ cleanup() { [ "$keep" -eq 1 ] || rm -rf "$work"; }
 trap cleanup EXIT
 
 tree="$work/tree"
-if [ -x "$root/bench/make_bench_tree.sh" ]; then
-  # The check benchmark's generator, when there is one: the same tree.
-  [ -d "$tree" ] || "$root/bench/make_bench_tree.sh" "$tree"
-elif [ ! -d "$tree" ]; then
-  python3 - "$tree" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rnd = random.Random(20240501)
-words = ["value", "count", "buffer", "index", "result", "status", "length", "offset", "table", "entry"]
-japanese = ["初期化する", "バッファの長さ", "戻り値を確認", "ここで終了", "注意：境界条件"]
-
-def c_file(target):
-    out, n = [], 0
-    out.append("/*\n * ファイルの説明 generated for the benchmark\n * 著作権表示\n */\n")
-    out.append("#include <stdio.h>\n#include <string.h>\n\n")
-    while sum(len(s) for s in out) < target:
-        n += 1
-        w = rnd.choice(words)
-        out.append(f"static int {w}_{n}(int {w}) {{  // {rnd.choice(japanese)}\n")
-        out.append(f"    int a = {w} * {n}; /* {rnd.choice(words)} */ int b = a + 1;\n")
-        out.append(f"    const char *s = \"text // not a comment {n}\";\n")
-        out.append("    /* 複数行の\n       コメント */\n")
-        out.append(f"    if (a > b) return (int)strlen(s); // {rnd.choice(words)} check\n")
-        out.append("\n    return a - b;\n}\n\n")
-    return "".join(out)
-
-os.makedirs(root, exist_ok=True)
-for d in range(20):
-    folder = os.path.join(root, f"module{d:02d}", "src")
-    os.makedirs(folder, exist_ok=True)
-    for f in range(50):
-        text = c_file(rnd.randint(16000, 26000))
-        # One file in four in Shift_JIS with CR LF, the rest UTF-8 with LF.
-        if f % 4 == 0:
-            data = text.replace("\n", "\r\n").encode("cp932")
-        else:
-            data = text.encode("utf-8")
-        with open(os.path.join(folder, f"file{f:03d}.c"), "wb") as fh:
-            fh.write(data)
-PY
-fi
+# The check benchmark's generator: the same tree.
+[ -d "$tree" ] || "$root/bench/make_bench_tree.sh" "$tree"
 
 files=$(find "$tree" -type f | wc -l)
 bytes=$(du -sb "$tree" | cut -f1)

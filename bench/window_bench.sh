@@ -7,10 +7,10 @@
 #   bench/window_bench.sh [BUILD_DIR]
 #
 # BUILD_DIR is a Release build folder with the window (default
-# build/h5-rel, configured and built here when needed).
+# build/release, configured and built here when needed).
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/h5-rel}"
+build="${1:-$root/build/release}"
 if [ ! -x "$build/src/cli/larkspire-cli" ] || [ ! -x "$build/src/platform/qt/larkspire-window-bench" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLARKSPIRE_GUI=ON -DLARKSPIRE_TESTS=OFF \
     -DLARKSPIRE_BENCH=OFF >/dev/null
