@@ -31,7 +31,7 @@ std::string EncodeUtf8(UStringView text);
 // Code page 932 (Shift_JIS as Windows has it) <-> UTF-16.
 UString DecodeCp932(std::string_view bytes);
 std::string EncodeCp932(UStringView text);
-// Number of cp932 bytes of `text` (the Shift_JIS length of the description).
+// Number of cp932 bytes of `text` (its Shift_JIS length, as the check list measures it).
 std::size_t Cp932Length(UStringView text);
 
 // UTF-16 -> EUC-JP as code page 20932 writes it (JIS X 0208 pairs, half-width
@@ -63,7 +63,7 @@ char16_t DecodeJis0212(unsigned char j1, unsigned char j2);
 std::uint16_t EncodeJisCode(char16_t unit);
 
 // ANSI lower-casing: ASCII letters only (cp932 has no other single-byte
-// letters), which is what the description's lower-casing does to extensions.
+// letters), which is how extensions are lower-cased.
 UString AnsiLowerCase(UStringView text);
 
 }  // namespace larkspire

@@ -6,19 +6,12 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  char buf[4];
-  for (const char c : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c));
-    out += buf;
-  }
-  return out;
-}
+using testsupport::Hex;
 
 std::string Units(UStringView text) {
   std::string out;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace larkspire::testsupport {
 
@@ -45,6 +46,19 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes as hexadecimal pairs ("82 A0 "), for failure messages.
+inline std::string Hex(std::string_view bytes) {
+  std::string out;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
+    out += ' ';
+  }
+  return out;
 }
 
 inline std::string ReadBytes(const std::string& path) {

@@ -10,45 +10,27 @@
 #include <string>
 
 #include "platform/ustring.h"
+#include "support/temp_dir.h"
 
 namespace larkspire::test {
 
-// A folder made with mkdtemp, removed with everything in it at the end.
+// The shared temporary folder, with a helper that writes a file into it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "larkspire-text-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  bool Ok() const { return !m_path.empty(); }
+  bool Ok() const { return !m_dir.Path().empty(); }
   // Writes `bytes` to `name` in the folder and returns its path.
   std::string Write(const std::string& name, std::string_view bytes) const {
-    const std::string path = m_path + "/" + name;
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string path = m_dir / name;
+    testsupport::WriteBytes(path, std::string(bytes));
     return path;
   }
-  const std::string& Path() const { return m_path; }
+  const std::string& Path() const { return m_dir.Path(); }
 
  private:
-  std::string m_path;
+  testsupport::TempDir m_dir;
 };
 
-inline std::string Hex(std::string_view bytes) {
-  std::string out;
-  char buf[4];
-  for (const char c : bytes) {
-    std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(c));
-    out += buf;
-  }
-  return out;
-}
+using testsupport::Hex;
 
 inline std::string Units(UStringView text) {
   std::string out;
