@@ -5,6 +5,7 @@
 #include "analysis/destination.h"
 #include "analysis/file_scan.h"
 #include "analysis/line_ops.h"
+#include "analysis/scan_prefetch.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
@@ -71,16 +72,25 @@ class TRunScope {
 };
 
 void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
-  for (const std::string& path : files) {
+  // The language table cannot change while a run is in progress, so the
+  // selection is known up front and the files can be read ahead.
+  std::vector<char> selected(files.size());
+  std::vector<std::string> toScan;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    selected[i] = IsSelected(form, files[i]) ? 1 : 0;
+    if (selected[i]) toScan.push_back(files[i]);
+  }
+  TScanPrefetcher prefetcher(std::move(toScan));
+  for (std::size_t i = 0; i < files.size(); ++i) {
     form.host.ProcessMessages();
     if (form.abortFlag) {
       ReportAbort(form);
       break;
     }
     if (!form.runningFlag) break;
-    if (!IsSelected(form, path)) continue;
-    form.Memo1.Add(PathToText(path) + kLogSearching);
-    FileScan(form, path);
+    if (!selected[i]) continue;
+    form.Memo1.Add(PathToText(files[i]) + kLogSearching);
+    FileScan(form, prefetcher.Take(files[i]));
   }
 }
 

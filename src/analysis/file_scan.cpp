@@ -293,30 +293,44 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-void FileScan(TForm1Controls& form, const std::string& path) {
+TScanInput GatherScanInput(const std::string& path) {
+  TScanInput input;
+  input.path = path;
+  input.stamp = GetFileStamp(path);
+  if (!input.stamp.exists || !FileExists(path)) return input;
+  input.regular = IsRegularFile(path);
+  if (!input.regular || input.stamp.size > kMaxScanBytes) return input;
+  input.modified = FileAgeText(path);
+  input.loaded = LoadTextFile(path);
+  return input;
+}
+
+void FileScan(TForm1Controls& form, const std::string& path) { FileScan(form, GatherScanInput(path)); }
+
+void FileScan(TForm1Controls& form, TScanInput input) {
+  // Gathered ahead: the file must still be the one that was read.
+  if (GetFileStamp(input.path) != input.stamp) input = GatherScanInput(input.path);
+  const std::string& path = input.path;
   form.Memo2.Clear();
   const UString pathText = PathToText(path);
-  if (!FileExists(path)) {
+  if (!input.stamp.exists || !FileExists(path)) {
     form.Memo3.Clear();
     form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
     return;
   }
   // A fifo or a device would block or never end when opened.
-  if (!IsRegularFile(path)) {
+  if (!input.regular) {
     form.Memo1.Add(pathText + kLogNotRegularFile);
     return;
   }
   form.StatusBar1.SetSimpleText(pathText);
   form.host.ProcessMessages();
 
-  const std::optional<std::int64_t> size = FileSize(path);
-  if (size && *size > kMaxScanBytes) {
+  if (input.stamp.size > kMaxScanBytes) {
     form.Memo1.Add(pathText + kLogTooLarge);
     return;
   }
-  const std::string modified = FileAgeText(path);
-  std::optional<TLoadResult> loaded;
-  if (size) loaded = LoadTextFile(path);
+  std::optional<TLoadResult>& loaded = input.loaded;
   if (!loaded) {
     form.Memo1.Add(pathText + kLogCannotOpen);
     return;
@@ -335,8 +349,8 @@ void FileScan(TForm1Controls& form, const std::string& path) {
                          loaded->encodingName,
                          loaded->lineBreakName,
                          loaded->eofName,
-                         FromUtf8(modified),
-                         IntToStr(*size)};
+                         FromUtf8(input.modified),
+                         IntToStr(input.stamp.size)};
   const TMarkerSet markers = LanguageLookupFor(form, pathText);
   TLineWalk walk(form, facts, markers);
   walk.Run(LineViews(*text));

@@ -3,9 +3,12 @@
 // window's grid (StringGrid1), one row per comment, or one
 // file-without-comments row when it holds none.
 
+#include <optional>
 #include <string>
 
 #include "analysis/form1_controls.h"
+#include "platform/files.h"
+#include "text/text_load.h"
 
 namespace larkspire {
 
@@ -22,5 +25,21 @@ inline constexpr std::int64_t kMaxScanBytes = 1048576;
 // clear (a block comment still open is then ended at that line with end
 // position "0").
 void FileScan(TForm1Controls& form, const std::string& path);
+
+// What the scan reads of a file before walking its lines. Gathering touches
+// only the file system and the decoders, so it may run on another thread,
+// ahead of the scan.
+struct TScanInput {
+  std::string path;
+  FileStamp stamp;            // taken first; the scan re-checks it
+  bool regular = false;       // a regular file (fifos and sockets are never opened)
+  std::string modified;       // last-write time as listed
+  std::optional<TLoadResult> loaded;  // read when regular and not too large
+};
+TScanInput GatherScanInput(const std::string& path);
+
+// The scan of a file whose input was gathered ahead. When the file no
+// longer has the stamp it had then, its input is gathered again first.
+void FileScan(TForm1Controls& form, TScanInput input);
 
 }  // namespace larkspire

@@ -86,6 +86,14 @@ std::int32_t FilePackedStamp(const std::string& path) {
   return static_cast<std::int32_t>((date << 16) | time);
 }
 
+FileStamp GetFileStamp(const std::string& path) {
+  struct stat st {};
+  if (!StatPath(path, st)) return {};
+  return {true, static_cast<std::int64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool ReadFileBytes(const std::string& path, std::string& out, std::size_t limit) {
   out.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -24,6 +24,18 @@ std::string FileAgeText(const std::string& path);
 // the file does not exist, -1 when its time cannot be read.
 std::int32_t FilePackedStamp(const std::string& path);
 
+// What tells one version of a file from another: size, modification time
+// to the nanosecond, and the inode. `exists` false when it cannot be
+// examined.
+struct FileStamp {
+  bool exists = false;
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp GetFileStamp(const std::string& path);
+
 // Reads at most `limit` bytes. False when the file cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& out, std::size_t limit);
 
