@@ -1,7 +1,6 @@
 #include "analysis/file_scan.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -270,37 +269,15 @@ void TLineWalk::NoCommentRow() {
   Scroll();
 }
 
-// The lines of `text` as SplitLines cuts them, without copying them.
-std::vector<UStringView> LineViews(UStringView text) {
-  std::vector<UStringView> lines;
-  lines.reserve(text.size() / 32 + 1);
-  std::size_t start = 0;
-  const std::size_t n = text.size();
-  for (std::size_t i = SkipToAny(text.data(), 0, n, u'\r', u'\n', u'\r', u'\n'); i < n;
-       i = SkipToAny(text.data(), i, n, u'\r', u'\n', u'\r', u'\n')) {
-    lines.push_back(text.substr(start, i - start));
-    i += (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-    start = i;
-  }
-  if (start < n) lines.push_back(text.substr(start));
-  return lines;
-}
-
-bool IsRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error);
-}
-
 }  // namespace
 
 TScanInput GatherScanInput(const std::string& path) {
+  // One stat answers existence, kind, size and time.
   TScanInput input;
   input.path = path;
   input.stamp = GetFileStamp(path);
-  if (!input.stamp.exists || !FileExists(path)) return input;
-  input.regular = IsRegularFile(path);
-  if (!input.regular || input.stamp.size > kMaxScanBytes) return input;
-  input.modified = FileAgeText(path);
+  if (!input.stamp.regular || input.stamp.size > kMaxScanBytes) return input;
+  input.modified = FileAgeText(input.stamp);
   input.loaded = LoadTextFile(path);
   return input;
 }
@@ -313,13 +290,13 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   const std::string& path = input.path;
   form.Memo2.Clear();
   const UString pathText = PathToText(path);
-  if (!input.stamp.exists || !FileExists(path)) {
+  if (!input.stamp.exists || input.stamp.directory) {
     form.Memo3.Clear();
     form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
     return;
   }
   // A fifo or a device would block or never end when opened.
-  if (!input.regular) {
+  if (!input.stamp.regular) {
     form.Memo1.Add(pathText + kLogNotRegularFile);
     return;
   }
@@ -353,7 +330,7 @@ void FileScan(TForm1Controls& form, TScanInput input) {
                          IntToStr(input.stamp.size)};
   const TMarkerSet markers = LanguageLookupFor(form, pathText);
   TLineWalk walk(form, facts, markers);
-  walk.Run(LineViews(*text));
+  walk.Run(SplitLineViews(*text));
 }
 
 }  // namespace larkspire

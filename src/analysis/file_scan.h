@@ -32,7 +32,6 @@ void FileScan(TForm1Controls& form, const std::string& path);
 struct TScanInput {
   std::string path;
   FileStamp stamp;            // taken first; the scan re-checks it
-  bool regular = false;       // a regular file (fifos and sockets are never opened)
   std::string modified;       // last-write time as listed
   std::optional<TLoadResult> loaded;  // read when regular and not too large
 };

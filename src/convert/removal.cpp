@@ -14,25 +14,6 @@ UStringView TrimLeadingBlanks(UStringView text) {
   return first == UStringView::npos ? UStringView() : text.substr(first);
 }
 
-// Splits as TStringList::SetText does, without copying the lines.
-std::vector<UStringView> SplitLineViews(UStringView text) {
-  std::vector<UStringView> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char16_t ch = text[i];
-    if (ch != u'\r' && ch != u'\n') {
-      ++i;
-      continue;
-    }
-    lines.push_back(text.substr(start, i - start));
-    i += (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
-    start = i;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 }  // namespace
 
 UString LeadingBlankTrim(UStringView text) { return UString(TrimLeadingBlanks(text)); }

@@ -66,8 +66,14 @@ std::optional<std::int64_t> FileSize(const std::string& path) {
 }
 
 std::string FileAgeText(const std::string& path) {
+  const FileStamp stamp = GetFileStamp(path);
+  return stamp.exists ? FileAgeText(stamp) : std::string();
+}
+
+std::string FileAgeText(const FileStamp& stamp) {
   std::tm tm {};
-  if (!LocalTime(path, tm)) return {};
+  const std::time_t t = static_cast<std::time_t>(stamp.modifiedNs / 1000000000 - (stamp.modifiedNs % 1000000000 < 0 ? 1 : 0));
+  if (::localtime_r(&t, &tm) == nullptr) return {};
   char text[96];
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -89,7 +95,7 @@ std::int32_t FilePackedStamp(const std::string& path) {
 FileStamp GetFileStamp(const std::string& path) {
   struct stat st {};
   if (!StatPath(path, st)) return {};
-  return {true, static_cast<std::int64_t>(st.st_size),
+  return {true, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size),
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
           static_cast<std::uint64_t>(st.st_ino)};
 }

@@ -29,12 +29,16 @@ std::int32_t FilePackedStamp(const std::string& path);
 // examined.
 struct FileStamp {
   bool exists = false;
+  bool regular = false;    // a regular file (not a folder, fifo, socket or device)
+  bool directory = false;
   std::int64_t size = 0;
   std::int64_t modifiedNs = 0;
   std::uint64_t inode = 0;
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp GetFileStamp(const std::string& path);
+// The stamp's modification time as local "yyyy/mm/dd HH:MM:SS".
+std::string FileAgeText(const FileStamp& stamp);
 
 // Reads at most `limit` bytes. False when the file cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& out, std::size_t limit);

@@ -171,17 +171,6 @@ UStringView TStringGrid::CellView(int col, int row) const {
   return length ? UStringView(reinterpret_cast<const char16_t*>(data), length) : UStringView();
 }
 
-void TStringGrid::ReadCell(int col, int row, UString& out) const {
-  out.clear();
-  if (col < 0 || row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue) return;
-  const unsigned char* block = m_rows[static_cast<std::size_t>(row)];
-  if (!block) return;
-  std::size_t length = 0;
-  const unsigned char* data = CellData(block, static_cast<std::uint32_t>(col), length);
-  out.resize(length);
-  if (length) std::memcpy(out.data(), data, length * sizeof(char16_t));
-}
-
 void TStringGrid::SetColCount(int count) {
   m_colCount = std::max(count, 1);
   Notify(ChangeKind::Rows);

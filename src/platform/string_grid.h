@@ -80,8 +80,6 @@ class TStringGrid : public TControl {
   void SetCells(int row, std::span<const TCellValue> cells);
   // The cell's text in place, valid until the grid is next written.
   UStringView CellView(int col, int row) const;
-  // Copies a cell into `out`, reusing its capacity.
-  void ReadCell(int col, int row, UString& out) const;
   bool CellEquals(int col, int row, UStringView text) const;
   bool CellIsEmpty(int col, int row) const;
   std::size_t CellLength(int col, int row) const;

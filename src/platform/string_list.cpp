@@ -2,23 +2,24 @@
 
 namespace larkspire {
 
-std::vector<UString> SplitLines(UStringView text) {
-  std::vector<UString> lines;
+std::vector<UStringView> SplitLineViews(UStringView text) {
+  std::vector<UStringView> lines;
+  lines.reserve(text.size() / 32 + 1);
   std::size_t start = 0;
   const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const char16_t ch = text[i];
-    if (ch == u'\r' || ch == u'\n') {
-      lines.emplace_back(text.substr(start, i - start));
-      i += (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-      start = i;
-    } else {
-      ++i;
-    }
+  for (std::size_t i = SkipToAny(text.data(), 0, n, u'\r', u'\n', u'\r', u'\n'); i < n;
+       i = SkipToAny(text.data(), i, n, u'\r', u'\n', u'\r', u'\n')) {
+    lines.push_back(text.substr(start, i - start));
+    i += (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
+    start = i;
   }
-  if (start < n) lines.emplace_back(text.substr(start));
+  if (start < n) lines.push_back(text.substr(start));
   return lines;
+}
+
+std::vector<UString> SplitLines(UStringView text) {
+  const std::vector<UStringView> views = SplitLineViews(text);
+  return std::vector<UString>(views.begin(), views.end());
 }
 
 void TStringList::Insert(int index, UString line) {

@@ -31,7 +31,10 @@ class TStringList {
   std::vector<UString> m_lines;
 };
 
-// Splits `text` as TStringList::SetText does.
+// Splits `text` as TStringList::SetText does: at CR LF, CR or LF, a line
+// break at the very end adding no empty line.
 std::vector<UString> SplitLines(UStringView text);
+// The same lines as views into `text`.
+std::vector<UStringView> SplitLineViews(UStringView text);
 
 }  // namespace larkspire

@@ -3,8 +3,13 @@
 // form library's strings were; file bytes and native paths are std::string.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace larkspire {
 
@@ -31,5 +36,30 @@ std::string TextToPath(UStringView text);
 // True when `text` ends with `suffix` / starts with `prefix`.
 bool EndsWith(UStringView text, UStringView suffix);
 bool StartsWith(UStringView text, UStringView prefix);
+
+// Index of the first character at or after `i` (of the n characters at
+// `text`) that is one of `a` to `d`; `n` when none is.
+// Eight characters at a time where SSE2 is there: most of a source line is
+// neither a quote nor the start of a marker.
+inline std::size_t SkipToAny(const char16_t* text, std::size_t i, std::size_t n, char16_t a, char16_t b, char16_t c,
+                      char16_t d) {
+#ifdef __SSE2__
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b));
+  const __m128i vc = _mm_set1_epi16(static_cast<short>(c)), vd = _mm_set1_epi16(static_cast<short>(d));
+  for (; i + 8 <= n; i += 8) {
+    __m128i chunk;
+    std::memcpy(&chunk, text + i, sizeof chunk);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, va), _mm_cmpeq_epi16(chunk, vb)),
+                                     _mm_or_si128(_mm_cmpeq_epi16(chunk, vc), _mm_cmpeq_epi16(chunk, vd)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t ch = text[i];
+    if (ch == a || ch == b || ch == c || ch == d) return i;
+  }
+  return n;
+}
 
 }  // namespace larkspire

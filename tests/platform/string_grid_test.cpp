@@ -70,11 +70,8 @@ TEST(StringGrid, SetCellsWritesSomeCellsAndKeepsTheOthers) {
   EXPECT_EQ(grid.Cell(3, 1), u"");
   EXPECT_EQ(grid.Cell(4, 1), u"");
   EXPECT_EQ(grid.Cell(5, 1), u"last");
-  UString buffer = u"stale";
-  grid.ReadCell(2, 1, buffer);
-  EXPECT_EQ(buffer, u"二");
-  grid.ReadCell(3, 1, buffer);
-  EXPECT_EQ(buffer, u"");
+  EXPECT_EQ(grid.CellView(2, 1), u"二");
+  EXPECT_EQ(grid.CellView(3, 1), u"");
 }
 
 }  // namespace
