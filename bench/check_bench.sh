@@ -61,7 +61,8 @@ timed() {
 best_cp=""
 best_cli=""
 for round in 1 2 3; do
-  rm -rf "$work/copy"
+  # Both write into fresh places: no old copy or list to replace.
+  rm -rf "$work/copy" "$work/list.csv"
   set -- $(timed cp -r "$tree" "$work/copy")
   cp_wall=$1 cp_cpu=$2
   set -- $(timed "$cli" check "$tree" --csv "$work/list.csv") || { echo "check failed" >&2; exit 1; }

@@ -13,7 +13,7 @@
 
 namespace larkspire {
 
-// Hands the CSV bytes to `sink` in pieces of a few tens of kilobytes, in
+// Hands the CSV bytes to `sink` in pieces of at most 64 KiB, in
 // order. Stops and returns false as soon as `sink` returns false; true when
 // every byte was taken.
 bool WriteCheckListCsv(const TStringGrid& grid, const std::function<bool(std::string_view)>& sink);

@@ -75,10 +75,10 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   // The language table cannot change while a run is in progress, so the
   // selection is known up front and the files can be read ahead.
   std::vector<char> selected(files.size());
-  std::vector<std::string> toScan;
+  std::vector<TScanRequest> toScan;
   for (std::size_t i = 0; i < files.size(); ++i) {
     selected[i] = IsSelected(form, files[i]) ? 1 : 0;
-    if (selected[i]) toScan.push_back(files[i]);
+    if (selected[i]) toScan.push_back({files[i], LanguageLookupFor(form, PathToText(files[i]))});
   }
   TScanPrefetcher prefetcher(std::move(toScan));
   for (std::size_t i = 0; i < files.size(); ++i) {

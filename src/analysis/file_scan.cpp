@@ -9,6 +9,7 @@
 #include "analysis/line_ops.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/string_list.h"
 #include "text/text_load.h"
 
 namespace larkspire {
@@ -56,10 +57,11 @@ class TLineWalk {
   TLineWalk(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers)
       : m_form(form), m_grid(form.StringGrid1), m_facts(facts), m_markers(markers), m_pair(markers.BlockPair()) {}
 
-  void Run(const std::vector<UStringView>& lines);
+  // `found` holds FindMarkers of each line.
+  void Run(const std::vector<UStringView>& lines, const std::vector<TMarkerPositions>& found);
 
  private:
-  void WalkLine(int n, UStringView line);
+  void WalkLine(int n, UStringView line, const TMarkerPositions& found);
   void BlockStart(int n, UStringView line, int s, int e, bool closesOnLine, bool wasOpen);
   void SingleLine(int n, UStringView line, int p);
   int EndAfter(UStringView line, int s) const;
@@ -85,13 +87,13 @@ class TLineWalk {
   bool m_rowOpen = false;
 };
 
-void TLineWalk::Run(const std::vector<UStringView>& lines) {
+void TLineWalk::Run(const std::vector<UStringView>& lines, const std::vector<TMarkerPositions>& found) {
   const int count = static_cast<int>(lines.size());
   int n = 0;
   for (; n < count; ++n) {
     m_form.host.ProcessMessages();
     if (m_form.abortFlag || !m_form.runningFlag) break;
-    WalkLine(n, lines[static_cast<std::size_t>(n)]);
+    WalkLine(n, lines[static_cast<std::size_t>(n)], found[static_cast<std::size_t>(n)]);
   }
   if (m_blockOpen || m_inBlock) {
     // Never closed (n is the line count) or stopped inside the comment.
@@ -104,8 +106,7 @@ void TLineWalk::Run(const std::vector<UStringView>& lines) {
   if (!m_anyRow) NoCommentRow();
 }
 
-void TLineWalk::WalkLine(int n, UStringView line) {
-  const TMarkerPositions found = FindMarkers(line, m_markers);
+void TLineWalk::WalkLine(int n, UStringView line, const TMarkerPositions& found) {
   const int s = found.blockStart, e = found.blockEnd, p = found.singleLine;
   m_form.codePartText.clear();
   bool endsOutside = !m_inBlock;
@@ -115,7 +116,7 @@ void TLineWalk::WalkLine(int n, UStringView line) {
     m_form.host.ProcessMessages();
     if (!m_form.abortFlag) m_form.codePartText.assign(line);
   } else {
-    endsOutside = CodePartExtraction(m_form, line, m_markers, m_inBlock);
+    endsOutside = CodePartExtraction(m_form, line, m_markers, m_inBlock, found);
   }
   const bool wasOpen = m_inBlock || m_blockOpen;
   if (m_inBlock) {
@@ -206,17 +207,16 @@ void TLineWalk::SingleLine(int n, UStringView line, int p) {
 // 5 and 7 as they are; an excluded line leaves column 2 as it is.
 void TLineWalk::WriteRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker) {
   const int row = OpenRow();
-  const UString rowText = IntToStr(row), startLine = IntToStr(n), startPos = IntToStr(pos);
-  const UString endLineText = IntToStr(endLine), endPosText = IntToStr(endPos);
+  const TIntText rowText(row), startLine(n), startPos(pos), endLineText(endLine), endPosText(endPos);
   TCellValue cells[kCheckListColumns];
   std::size_t count = 0;
-  cells[count++] = {colNo, rowText};
+  cells[count++] = {colNo, rowText.View()};
   if (!ExclusionTest(m_form, line)) cells[count++] = {colCheck, u"1"};
   cells[count++] = {colFile, m_facts.path};
-  cells[count++] = {colStartLine, startLine};
-  if (endLine >= 0) cells[count++] = {colEndLine, endLineText};
-  cells[count++] = {colStartPos, startPos};
-  if (endLine >= 0) cells[count++] = {colEndPos, endPosText};
+  cells[count++] = {colStartLine, startLine.View()};
+  if (endLine >= 0) cells[count++] = {colEndLine, endLineText.View()};
+  cells[count++] = {colStartPos, startPos.View()};
+  if (endLine >= 0) cells[count++] = {colEndPos, endPosText.View()};
   cells[count++] = {colContent, line};
   cells[count++] = {colMarker, marker};
   cells[count++] = {colEncoding, m_facts.encoding};
@@ -237,12 +237,12 @@ void TLineWalk::FillRow(int n, int pos, int endLine, int endPos, UStringView lin
 void TLineWalk::FinishRow(int endLine, int endPos) {
   if (!m_rowOpen) return;
   const int row = OpenRow();
-  const UString endLineText = IntToStr(endLine), endPosText = IntToStr(endPos);
+  const TIntText endLineText(endLine), endPosText(endPos);
   if (m_untick) {
-    const TCellValue cells[] = {{colCheck, u""}, {colEndLine, endLineText}, {colEndPos, endPosText}};
+    const TCellValue cells[] = {{colCheck, u""}, {colEndLine, endLineText.View()}, {colEndPos, endPosText.View()}};
     m_grid.SetCells(row, cells);
   } else {
-    const TCellValue cells[] = {{colEndLine, endLineText}, {colEndPos, endPosText}};
+    const TCellValue cells[] = {{colEndLine, endLineText.View()}, {colEndPos, endPosText.View()}};
     m_grid.SetCells(row, cells);
   }
 }
@@ -271,25 +271,48 @@ void TLineWalk::NoCommentRow() {
 
 }  // namespace
 
-TScanInput GatherScanInput(const std::string& path) {
+namespace {
+
+// Splits the loaded text into lines and searches each for `markers`.
+void SearchLines(TScanInput& input, const TMarkerSet& markers) {
+  input.markers = markers;
+  // The text has its final place: the views stay valid.
+  input.lines = SplitLineViews(input.loaded->text);
+  input.found.clear();
+  input.found.reserve(input.lines.size());
+  for (const UStringView line : input.lines) input.found.push_back(FindMarkers(line, markers));
+}
+
+bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
+  return a.blockStart == b.blockStart && a.blockEnd == b.blockEnd && a.singleLine == b.singleLine;
+}
+
+}  // namespace
+
+TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers) {
   // One stat answers existence, kind, size and time.
   TScanInput input;
   input.path = path;
   input.stamp = GetFileStamp(path);
   if (!input.stamp.regular || input.stamp.size > kMaxScanBytes) return input;
   input.modified = FileAgeText(input.stamp);
-  input.loaded = LoadTextFile(path);
+  std::optional<TLoadResult> loaded = LoadTextFile(path);
+  if (!loaded) return input;
+  input.loaded = std::make_shared<TLoadResult>(std::move(*loaded));
+  if (markers) SearchLines(input, *markers);
   return input;
 }
 
 void FileScan(TForm1Controls& form, const std::string& path) { FileScan(form, GatherScanInput(path)); }
 
 void FileScan(TForm1Controls& form, TScanInput input) {
-  // Gathered ahead: the file must still be the one that was read.
-  if (GetFileStamp(input.path) != input.stamp) input = GatherScanInput(input.path);
-  const std::string& path = input.path;
+  const UString pathText = PathToText(input.path);
+  const TMarkerSet markers = LanguageLookupFor(form, pathText);
+  // Gathered ahead: the file must still be the one that was read, and its
+  // lines must have been searched for this file's markers.
+  if (GetFileStamp(input.path) != input.stamp) input = GatherScanInput(input.path, &markers);
+  if (input.loaded && (!input.markers || !SameMarkers(*input.markers, markers))) SearchLines(input, markers);
   form.Memo2.Clear();
-  const UString pathText = PathToText(path);
   if (!input.stamp.exists || input.stamp.directory) {
     form.Memo3.Clear();
     form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
@@ -307,17 +330,16 @@ void FileScan(TForm1Controls& form, TScanInput input) {
     form.Memo1.Add(pathText + kLogTooLarge);
     return;
   }
-  std::optional<TLoadResult>& loaded = input.loaded;
+  const std::shared_ptr<TLoadResult>& loaded = input.loaded;
   if (!loaded) {
     form.Memo1.Add(pathText + kLogCannotOpen);
     return;
   }
   // The views decode and split their texts only when someone looks.
-  const auto raw = std::make_shared<const std::string>(std::move(loaded->rawBytes));
-  const auto text = std::make_shared<const UString>(std::move(loaded->text));
-  form.Memo2.SetTextSource([raw] { return DecodeCp932(*raw); });
-  form.Memo3.SetTextSource([text] { return *text; });
-  if (raw->empty()) {
+  const std::shared_ptr<const TLoadResult> shown = loaded;
+  form.Memo2.SetTextSource([shown] { return DecodeCp932(shown->rawBytes); });
+  form.Memo3.SetTextSource([shown] { return shown->text; });
+  if (loaded->rawBytes.empty()) {
     form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
     return;
   }
@@ -328,9 +350,8 @@ void FileScan(TForm1Controls& form, TScanInput input) {
                          loaded->eofName,
                          FromUtf8(input.modified),
                          IntToStr(input.stamp.size)};
-  const TMarkerSet markers = LanguageLookupFor(form, pathText);
   TLineWalk walk(form, facts, markers);
-  walk.Run(SplitLineViews(*text));
+  walk.Run(input.lines, input.found);
 }
 
 }  // namespace larkspire

@@ -3,10 +3,13 @@
 // window's grid (StringGrid1), one row per comment, or one
 // file-without-comments row when it holds none.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/form1_controls.h"
+#include "analysis/line_ops.h"
 #include "platform/files.h"
 #include "text/text_load.h"
 
@@ -27,15 +30,19 @@ inline constexpr std::int64_t kMaxScanBytes = 1048576;
 void FileScan(TForm1Controls& form, const std::string& path);
 
 // What the scan reads of a file before walking its lines. Gathering touches
-// only the file system and the decoders, so it may run on another thread,
-// ahead of the scan.
+// only the file system, the decoders and the markers given, so it may run
+// on another thread, ahead of the scan.
 struct TScanInput {
   std::string path;
   FileStamp stamp;            // taken first; the scan re-checks it
   std::string modified;       // last-write time as listed
-  std::optional<TLoadResult> loaded;  // read when regular and not too large
+  std::shared_ptr<TLoadResult> loaded;  // read when regular and not too large
+  // With markers: the lines of loaded->text and FindMarkers of each.
+  std::optional<TMarkerSet> markers;
+  std::vector<UStringView> lines;
+  std::vector<TMarkerPositions> found;
 };
-TScanInput GatherScanInput(const std::string& path);
+TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr);
 
 // The scan of a file whose input was gathered ahead. When the file no
 // longer has the stamp it had then, its input is gathered again first.

@@ -116,20 +116,24 @@ TMarkerPositions FindMarkers(UStringView line, const TMarkerSet& markers) {
 bool StringLiteralTest(UStringView line, int pos, int end) {
   const int length = Length(line);
   if (length < 3 || length < pos || pos <= 0) return true;
+  const char16_t* text = line.data();
+  // Quotes are rare: jump from one to the next.
+  auto nextQuote = [text](std::size_t from, std::size_t limit) {
+    return SkipToAny(text, from, limit, u'"', u'"', u'"', u'"');
+  };
   bool inString = false;
-  char16_t previous = 0;
-  for (int i = 1; i < pos; ++i) {
-    const char16_t ch = line[static_cast<std::size_t>(i - 1)];
-    if (ch == u'"' && previous != u'\\') inString = !inString;
-    previous = ch;
+  const auto before = static_cast<std::size_t>(pos - 1);
+  for (std::size_t i = nextQuote(0, before); i < before; i = nextQuote(i + 1, before)) {
+    if (i == 0 || text[i - 1] != u'\\') inString = !inString;
   }
   if (!inString) return true;
   if (length < end) return true;
-  previous = 0;
-  for (int i = end + 1; i <= length - 1; ++i) {
-    const char16_t ch = line[static_cast<std::size_t>(i - 1)];
-    if (ch == u'"' && previous != u'\\') return false;
-    previous = ch;
+  // The closing quote is looked for from `end` + 1 to the next-to-last
+  // character; the first character looked at has no character in front.
+  const auto first = static_cast<std::size_t>(end);
+  const auto last = static_cast<std::size_t>(length - 1);
+  for (std::size_t i = nextQuote(first, last); i < last; i = nextQuote(i + 1, last)) {
+    if (i == first || text[i - 1] != u'\\') return false;
   }
   return true;
 }
@@ -139,19 +143,24 @@ bool CodePartExtraction(TForm1Controls& form, UStringView line, UStringView path
 }
 
 bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock) {
+  return CodePartExtraction(form, line, markers, startsInBlock, FindMarkers(line, markers));
+}
+
+bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock,
+                        const TMarkerPositions& firstPass) {
   const UStringView start = markers.blockStart;
   const UStringView end = markers.blockEnd;
   const UStringView single = markers.singleLine;
   TRest r{line, line, 0};
-  UString code;
+  UString& code = form.codePartText;
   bool result = true;
-  for (;;) {
+  for (bool first = true;; first = false) {
     form.host.ProcessMessages();
     if (form.abortFlag) break;
     // Only an empty rest ends early: a lone one-character marker is still
     // a marker.
     if (r.rest.empty()) break;
-    const TMarkerPositions at = FindMarkers(r.rest, markers);
+    const TMarkerPositions at = first ? firstPass : FindMarkers(r.rest, markers);
     const int startAt = r.Checked(at.blockStart, start);
     const int singleAt = r.Checked(at.singleLine, single);
     if (startAt > 0 && (singleAt == 0 || startAt < singleAt)) {
@@ -183,8 +192,8 @@ bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet
     code.append(r.rest);
     break;
   }
-  if (startsInBlock && result && MarkerSearch(line, end) == 0) result = false;
-  form.codePartText += code;
+  // The first pass saw the whole line: its end position is the line's.
+  if (startsInBlock && result && firstPass.blockEnd == 0) result = false;
   return result;
 }
 

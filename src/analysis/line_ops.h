@@ -48,6 +48,9 @@ bool CodePartExtraction(TForm1Controls& form, UStringView line, UStringView path
 // The same with the file's markers already looked up (the scanner calls it
 // once per line).
 bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock);
+// The same with FindMarkers(line, markers) already known.
+bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock,
+                        const TMarkerPositions& firstPass);
 
 // Exclusion test: true when `line` contains a non-empty line of the
 // exclusion list (form.Form2's editor) as a case-sensitive substring;

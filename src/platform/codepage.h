@@ -31,6 +31,11 @@ std::string EncodeUtf8(UStringView text);
 // Code page 932 (Shift_JIS as Windows has it) <-> UTF-16.
 UString DecodeCp932(std::string_view bytes);
 std::string EncodeCp932(UStringView text);
+// Appends the cp932 bytes of `text` to `out`.
+void AppendCp932(std::string& out, UStringView text);
+// Writes the cp932 bytes of `text` at `out`, which has room for
+// 2 * text.size() bytes; returns the end of what was written.
+char* EncodeCp932To(char* out, UStringView text);
 // Number of cp932 bytes of `text` (its Shift_JIS length, as the check list measures it).
 std::size_t Cp932Length(UStringView text);
 

@@ -222,19 +222,52 @@ void ForEachCp932Code(UStringView text, Sink&& sink) {
 }  // namespace
 
 std::string EncodeCp932(UStringView text) {
-  std::string out(text.size() * 2, '\0');
-  char* o = out.data();
-  ForEachCp932Code(text, [&o](std::uint16_t code) {
-    if (code >= 0x100) *o++ = static_cast<char>(code >> 8);
-    *o++ = static_cast<char>(code & 0xFF);
-  });
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  std::string out;
+  AppendCp932(out, text);
   return out;
 }
 
+void AppendCp932(std::string& out, UStringView text) {
+  const std::size_t start = out.size();
+  out.resize(start + text.size() * 2);
+  char* end = EncodeCp932To(out.data() + start, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* EncodeCp932To(char* out, UStringView text) {
+  const char16_t* units = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (;;) {
+    // ASCII runs narrow eight units at a time.
+    const std::size_t ascii = SkipAscii(units, i, n);
+#ifdef __SSE2__
+    for (; i + 8 <= ascii; i += 8) {
+      __m128i chunk;
+      std::memcpy(&chunk, units + i, sizeof chunk);
+      const __m128i packed = _mm_packus_epi16(chunk, chunk);
+      std::memcpy(out, &packed, 8);
+      out += 8;
+    }
+#endif
+    for (; i < ascii; ++i) *out++ = static_cast<char>(units[i]);
+    if (i >= n) return out;
+    // Up to the next ASCII unit (a surrogate pair stays together).
+    std::size_t j = i + 1;
+    while (j < n && units[j] >= 0x80) ++j;
+    ForEachCp932Code(text.substr(i, j - i), [&out](std::uint16_t code) {
+      if (code >= 0x100) *out++ = static_cast<char>(code >> 8);
+      *out++ = static_cast<char>(code & 0xFF);
+    });
+    i = j;
+  }
+}
+
 std::size_t Cp932Length(UStringView text) {
-  std::size_t length = 0;
-  ForEachCp932Code(text, [&length](std::uint16_t code) { length += code >= 0x100 ? 2 : 1; });
+  // Most source lines are ASCII throughout: one byte per code unit.
+  const std::size_t ascii = SkipAscii(text.data(), 0, text.size());
+  std::size_t length = ascii;
+  ForEachCp932Code(text.substr(ascii), [&length](std::uint16_t code) { length += code >= 0x100 ? 2 : 1; });
   return length;
 }
 

@@ -171,6 +171,21 @@ UStringView TStringGrid::CellView(int col, int row) const {
   return length ? UStringView(reinterpret_cast<const char16_t*>(data), length) : UStringView();
 }
 
+std::size_t TStringGrid::RowViews(int row, UStringView* views, std::size_t capacity) const {
+  if (row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue) return 0;
+  const unsigned char* block = m_rows[static_cast<std::size_t>(row)];
+  if (!block) return 0;
+  const std::size_t count = std::min<std::size_t>(BlockCellCount(block), capacity);
+  const auto* text = reinterpret_cast<const char16_t*>(block + sizeof(std::uint32_t) * (1 + BlockCellCount(block)));
+  std::uint32_t begin = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t end = CellEnd(block, static_cast<std::uint32_t>(i));
+    views[i] = UStringView(text + begin, end - begin);
+    begin = end;
+  }
+  return count;
+}
+
 void TStringGrid::SetColCount(int count) {
   m_colCount = std::max(count, 1);
   Notify(ChangeKind::Rows);

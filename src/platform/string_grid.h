@@ -80,6 +80,10 @@ class TStringGrid : public TControl {
   void SetCells(int row, std::span<const TCellValue> cells);
   // The cell's text in place, valid until the grid is next written.
   UStringView CellView(int col, int row) const;
+  // The row's cells in place, from column 0, into `views` (room for
+  // `capacity`); returns how many the row holds (cells after them are
+  // empty), at most `capacity`. The cells lie back to back in storage.
+  std::size_t RowViews(int row, UStringView* views, std::size_t capacity) const;
   bool CellEquals(int col, int row, UStringView text) const;
   bool CellIsEmpty(int col, int row) const;
   std::size_t CellLength(int col, int row) const;

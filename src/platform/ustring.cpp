@@ -6,19 +6,7 @@
 
 namespace larkspire {
 
-UString IntToStr(std::int64_t value) {
-  char16_t digits[24];
-  char16_t* end = digits + 24;
-  char16_t* p = end;
-  // Work on the magnitude as unsigned so the smallest value has one too.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  do {
-    *--p = static_cast<char16_t>(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) *--p = u'-';
-  return UString(p, end);
-}
+UString IntToStr(std::int64_t value) { return UString(TIntText(value).View()); }
 
 std::int64_t StrToIntDef(UStringView text, std::int64_t fallback) {
   std::size_t i = 0;

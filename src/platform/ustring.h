@@ -62,4 +62,42 @@ inline std::size_t SkipToAny(const char16_t* text, std::size_t i, std::size_t n,
   return n;
 }
 
+// Index of the first code unit at or after `i` (of `n`) that is not ASCII.
+inline std::size_t SkipAscii(const char16_t* text, std::size_t i, std::size_t n) {
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; i + 8 <= n; i += 8) {
+    __m128i chunk;
+    std::memcpy(&chunk, text + i, sizeof chunk);
+    const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128()));
+    if (ascii != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(~ascii)) / 2);
+  }
+#endif
+  while (i < n && text[i] < 0x80) ++i;
+  return i;
+}
+
+// Decimal text of a number in a buffer of its own: IntToStr without the
+// allocation, for hot paths.
+class TIntText {
+ public:
+  explicit TIntText(std::int64_t value) {
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    char16_t* p = m_digits + sizeof m_digits / sizeof m_digits[0];
+    do {
+      *--p = static_cast<char16_t>(u'0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--p = u'-';
+    m_first = static_cast<unsigned char>(p - m_digits);
+  }
+  TIntText(const TIntText&) = delete;
+  TIntText& operator=(const TIntText&) = delete;
+  UStringView View() const { return {m_digits + m_first, sizeof m_digits / sizeof m_digits[0] - m_first}; }
+
+ private:
+  char16_t m_digits[24];
+  unsigned char m_first = 0;
+};
+
 }  // namespace larkspire

@@ -55,6 +55,11 @@ TEST(StringLiteralTest, MarkerInsideALiteralCountsOnlyWhenAQuoteFollows) {
       {u"\"a //\"xy", 4, 6, true},          // looked for from end + 1: the quote right after is skipped...
       {u"\"a //x\"y", 4, 6, false},         // ...the one after it is looked at
       {u"\"a // \\\"b", 4, 6, true},        // an escaped quote does not close it
+      {u"\"a //\\\"xy", 4, 6, false},       // the first character looked at has nothing in front
+      // Long lines: quotes far from the marker on either side.
+      {u"x = \"0123456789abcdef // 0123456789abcdef\" + y;", 23, 25, false},
+      {u"x = \"0123456789\\\"abcdef // 0123456789abcdef \\\" y", 25, 27, true},
+      {u"x = \"0123456789\" + \"abcdef\" // 0123456789abcdef \" y;", 29, 31, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUtf8(c.line));

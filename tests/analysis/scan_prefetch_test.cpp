@@ -45,6 +45,37 @@ TEST(ScanPrefetch, AFileRemovedAfterItWasReadAheadIsReportedMissing) {
   EXPECT_EQ(rig.BoxTexts(), (std::vector<UString>{u"ファイルが読み込めませんでした。"}));
 }
 
+TEST(ScanPrefetch, LinesSearchedForOtherMarkersAreSearchedAgain) {
+  TempDir dir;
+  WriteBytes(dir / "a.c", "x = 1; # not here\ny = 2; // here\n");
+  Rig rig;
+  rig.form.runningFlag = 1;
+  TMarkerSet shell;
+  shell.blockStart = shell.blockEnd = u"";
+  shell.singleLine = u"#";
+  FileScan(rig.form, GatherScanInput(dir / "a.c", &shell));
+  EXPECT_EQ(rig.Rows({colStartLine, colMarker}), (std::vector<std::string>{"1|//"}));
+}
+
+TEST(ScanPrefetch, ManyFilesThroughASmallQueueComeOutInOrder) {
+  TempDir dir;
+  std::vector<TScanRequest> requests;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 60; ++i) {
+    const std::string path = dir / ("f" + std::to_string(i) + ".c");
+    WriteBytes(path, std::string(static_cast<std::size_t>(i) * 500, ' ') + "int x; // " + std::to_string(i) + "\n");
+    requests.push_back({path, TMarkerSet{}});
+    expected.push_back("// " + std::to_string(i));
+  }
+  Rig rig;
+  rig.form.runningFlag = 1;
+  TScanPrefetcher prefetcher(requests, 3);
+  for (const TScanRequest& request : requests) FileScan(rig.form, prefetcher.Take(request.path));
+  std::vector<std::string> found;
+  for (const std::string& content : rig.Rows({colContent})) found.push_back(content.substr(content.find("//")));
+  EXPECT_EQ(found, expected);
+}
+
 TEST(ScanPrefetch, PathsOutOfOrderAndAnEarlyEndAreSafe) {
   TempDir dir;
   std::vector<std::string> paths;

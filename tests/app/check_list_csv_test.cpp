@@ -82,6 +82,55 @@ TEST_F(CsvTest, ALongListComesInPiecesThatJoinUp) {
   EXPECT_FALSE(WriteCheckListCsv(grid, [](std::string_view) { return false; }));
 }
 
+// Fields built the plain way: quotes doubled, each character through cp932.
+std::string PlainField(UStringView cell) {
+  std::string field = "\"";
+  for (const char byte : EncodeCp932(cell)) {
+    field += byte;
+    if (byte == '"') field += '"';
+  }
+  return field + "\",";
+}
+
+TEST_F(CsvTest, AListOfManyBlocksMatchesTheFieldByFieldBytes) {
+  // Lengths around the eight-unit steps, with quotes, Japanese, characters
+  // without a cp932 form and escapes at every place, over many blocks of
+  // rows encoded side by side.
+  const UString pieces[] = {u"a", u"\"", u"日", u"\U0001F600", u"\xDC81", u"x", u"~", u"\\"};
+  grid.SetColCount(kCheckListColumns);
+  std::string expected = CheckListCsv(grid).substr(0, CheckListCsv(grid).find("\r\n") + 2);
+  const int rows = 20000;
+  grid.SetRowCount(rows + 1);
+  for (int row = 1; row < rows; ++row) {
+    for (int col = 1; col < kCheckListColumns; ++col) {
+      UString cell;
+      const int length = (row * 7 + col * 3) % 19;
+      for (int i = 0; i < length; ++i)
+        cell += (row + i) % 11 == col % 5 ? pieces[(row + col + i) % 8] : UString(1, static_cast<char16_t>(u'a' + i % 26));
+      grid.SetCell(col, row, cell);
+    }
+  }
+  for (int row = 1; row <= rows; ++row) {
+    for (int col = 1; col < kCheckListColumns; ++col) expected += PlainField(grid.CellView(col, row));
+    expected += "\r\n";
+  }
+  std::string joined;
+  EXPECT_TRUE(WriteCheckListCsv(grid, [&](std::string_view bytes) {
+    EXPECT_LE(bytes.size(), 64u * 1024u);
+    joined.append(bytes);
+    return true;
+  }));
+  ASSERT_EQ(joined.size(), expected.size());
+  EXPECT_TRUE(joined == expected);
+  // A sink that gives up half-way stops the writing at once.
+  std::size_t taken = 0;
+  EXPECT_FALSE(WriteCheckListCsv(grid, [&](std::string_view bytes) {
+    taken += bytes.size();
+    return taken < expected.size() / 2;
+  }));
+  EXPECT_LT(taken, expected.size());
+}
+
 TEST_F(CsvTest, SaveButtonWritesToTheChosenFile) {
   AddRow(u"/s/a.c", u"// x");
   form.Edit2.SetText(PathToText(dir / "out/"));
