@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "analysis/check_list.h"
@@ -10,6 +11,7 @@
 #include "convert/removal.h"
 #include "convert/writer.h"
 #include "platform/files.h"
+#include "platform/read_ahead.h"
 #include "text/encodings.h"
 #include "text/text_load.h"
 
@@ -70,6 +72,32 @@ int IntCell(const TStringGrid& grid, int col, int row) {
   return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
 }
 
+// A listed file as read ahead of its turn, with the stamp taken before the
+// reading and the line-break name it was normalised by.
+struct TConvertInput {
+  FileStamp stamp;
+  UString lineBreakName;
+  std::optional<TLoadResult> loaded;  // only regular files are read ahead
+};
+
+TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
+  TLoadOptions options;
+  options.lineBreakName = UString(lineBreakName);
+  options.computeEofName = false;
+  return options;
+}
+
+TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName) {
+  TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt};
+  // Anything else (a fifo could block for ever) is left to the run.
+  if (input.stamp.regular) input.loaded = LoadTextFile(path, ConvertLoadOptions(lineBreakName));
+  return input;
+}
+
+std::size_t Weight(const TConvertInput& input) {
+  return sizeof input + (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
+}
+
 class TConvertRun {
  public:
   TConvertRun(TForm1Controls& form, TRunFolders folders)
@@ -80,6 +108,8 @@ class TConvertRun {
   TConvertResult Run();
 
  private:
+  // The files the run will load, in order, read ahead on a worker thread.
+  void StartReadingAhead();
   // A listed file below the destination folder, when that folder lies
   // inside the source folder: the output of an earlier run that a later
   // check listed. It is passed over, so the run never converts its own
@@ -88,7 +118,7 @@ class TConvertRun {
   // Each answers false when the run has ended.
   bool HandleTickedRow(int row);
   bool FileChange(int row, const UString& path);
-  bool ChangeCheck(int row, const UString& path);
+  bool ChangeCheck(int row, const UString& path, const FileStamp& stamp);
   bool Flush(bool pump);
   TConvertResult AbortEnd();
   void Finish();
@@ -107,6 +137,7 @@ class TConvertRun {
   std::string m_outputFolder;
   UString m_checkedPath;
   bool m_checkedIsOutput = false;
+  std::unique_ptr<TReadAhead<TConvertInput>> m_reader;
   // How the run ended when a step answered false.
   TConvertResult m_ended = TConvertResult::Failed;
 };
@@ -116,6 +147,7 @@ TConvertResult TConvertRun::Run() {
   m_form.Memo3.Clear();
   m_form.abortFlag = 0;
   try {
+    StartReadingAhead();
     for (int row = 1; row < m_grid.RowCount(); ++row) {
       m_grid.SetTopRow(std::max(1, std::min(row, m_grid.RowCount() - m_grid.VisibleRowCount())));
       m_form.host.ProcessMessages();
@@ -134,6 +166,24 @@ TConvertResult TConvertRun::Run() {
   }
 }
 
+void TConvertRun::StartReadingAhead() {
+  // Rows of one file stand together; a file is loaded when its first
+  // ticked row comes. The grid cannot change while the run is in progress.
+  std::vector<TReadAhead<TConvertInput>::TRequest> requests;
+  UStringView previous;
+  for (int row = 1; row < m_grid.RowCount(); ++row) {
+    if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
+    if (IsEarlierOutput(row)) continue;
+    const UStringView path = m_grid.CellView(colFile, row);
+    if (path == previous) continue;
+    previous = path;
+    requests.push_back({TextToPath(path), [path = TextToPath(path), lineBreak = UString(m_grid.CellView(colLineBreak, row))] {
+                          return ReadAhead(path, lineBreak);
+                        }});
+  }
+  m_reader = std::make_unique<TReadAhead<TConvertInput>>(std::move(requests), Weight);
+}
+
 bool TConvertRun::IsEarlierOutput(int row) {
   if (m_outputFolder.empty()) return false;
   if (!m_grid.CellEquals(colFile, row, m_checkedPath)) {
@@ -146,12 +196,13 @@ bool TConvertRun::IsEarlierOutput(int row) {
 
 bool TConvertRun::HandleTickedRow(int row) {
   const bool sameFile = !m_loadedPath.empty() && m_grid.CellEquals(colFile, row, m_loadedPath);
-  const UString path = sameFile ? m_loadedPath : m_grid.Cell(colFile, row);
-  if (!sameFile && !FileChange(row, path)) return false;
-  m_encoding = m_grid.Cell(colEncoding, row);
-  m_lineBreak = m_grid.Cell(colLineBreak, row);
-  m_eof = m_grid.Cell(colEof, row);
-  UString marker = m_grid.Cell(colMarker, row);
+  if (!sameFile && !FileChange(row, m_grid.Cell(colFile, row))) return false;
+  const UString& path = m_loadedPath;
+  // Assigned in place: the same few names on every row.
+  m_encoding.assign(m_grid.CellView(colEncoding, row));
+  m_lineBreak.assign(m_grid.CellView(colLineBreak, row));
+  m_eof.assign(m_grid.CellView(colEof, row));
+  const UStringView marker = m_grid.CellView(colMarker, row);
   if (marker == kNoComment || !WriterProducesEncoding(m_encoding)) {
     if (!CopyUnchangedFile(m_folders, path)) {
       m_form.Log(FormatMessage(msg::kCopyFailed, {path}));
@@ -162,7 +213,7 @@ bool TConvertRun::HandleTickedRow(int row) {
     return true;
   }
   m_removal.HandleRow({IntCell(m_grid, colStartLine, row), IntCell(m_grid, colEndLine, row),
-                       IntCell(m_grid, colStartPos, row), IntCell(m_grid, colEndPos, row), std::move(marker)});
+                       IntCell(m_grid, colStartPos, row), IntCell(m_grid, colEndPos, row), UString(marker)});
   return true;
 }
 
@@ -178,33 +229,39 @@ bool TConvertRun::FileChange(int row, const UString& path) {
     return false;
   }
   if (!m_loadedPath.empty() && !m_copied && !Flush(true)) return false;
-  if (!ChangeCheck(row, path)) return false;
+  const FileStamp stamp = GetFileStamp(nativePath);
+  if (!ChangeCheck(row, path, stamp)) return false;
 
   TMarkerSet markers = LanguageLookupFor(m_form, path);
-  TLoadOptions options;
-  options.lineBreakName = m_grid.Cell(colLineBreak, row);
-  options.computeEofName = false;
-  options.pump = [this] { m_form.host.ProcessMessages(); };
-  std::optional<TLoadResult> loaded = LoadTextFile(nativePath, options);
+  const UStringView lineBreak = m_grid.CellView(colLineBreak, row);
+  std::optional<TLoadResult> loaded;
+  // What was read ahead counts only while the file is still the one read.
+  std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
+  if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
+    loaded = std::move(ahead->loaded);
+  } else {
+    TLoadOptions options = ConvertLoadOptions(lineBreak);
+    options.pump = [this] { m_form.host.ProcessMessages(); };
+    loaded = LoadTextFile(nativePath, options);
+  }
   if (!loaded) {
     m_form.Memo1.Add(FormatMessage(msg::kCannotRead, {path}));
     return false;
   }
   const std::string& raw = loaded->rawBytes;
   m_endsWithBreak = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
-  m_removal.Load(path, std::move(markers), std::move(loaded->text));
+  m_removal.Load(std::move(markers), std::move(loaded->text));
   m_form.Memo3.Clear();
-  m_form.Memo2.SetText(UString(m_removal.Text()));
+  // Split into lines only when someone looks.
+  m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });
   m_loadedPath = path;
   m_copied = false;
   return true;
 }
 
-bool TConvertRun::ChangeCheck(int row, const UString& path) {
-  const std::string nativePath = TextToPath(path);
-  const std::optional<std::int64_t> size = FileSize(nativePath);
-  const UString sizeText = size ? IntToStr(*size) : UString();
-  const UString timeText = FromUtf8(FileAgeText(nativePath));
+bool TConvertRun::ChangeCheck(int row, const UString& path, const FileStamp& stamp) {
+  const UString sizeText = stamp.exists ? IntToStr(stamp.size) : UString();
+  const UString timeText = stamp.exists ? FromUtf8(FileAgeText(stamp)) : UString();
   if (m_grid.CellEquals(colModified, row, timeText) && m_grid.CellEquals(colSize, row, sizeText)) return true;
   const UString message = FormatMessage(msg::kFileChanged, {path, timeText, sizeText});
   m_form.Log(message);

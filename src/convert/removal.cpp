@@ -18,13 +18,12 @@ UStringView TrimLeadingBlanks(UStringView text) {
 
 UString LeadingBlankTrim(UStringView text) { return UString(TrimLeadingBlanks(text)); }
 
-void TCommentRemoval::Load(UString path, TMarkerSet markers, UString text) {
-  m_path = std::move(path);
+void TCommentRemoval::Load(TMarkerSet markers, UString text) {
   m_markers = std::move(markers);
   m_blockPair = m_markers.BlockPair();
   ClearOutput();
-  m_text = std::move(text);
-  m_lines = SplitLineViews(m_text);
+  m_text = std::make_shared<const UString>(std::move(text));
+  m_lines = SplitLineViews(*m_text);
   m_next = 0;
   m_separatorToggle = false;
 }
@@ -58,7 +57,7 @@ void TCommentRemoval::EmitCut(UString text) {
 
 UString TCommentRemoval::CodePart(UStringView text) {
   m_form.codePartText.clear();
-  CodePartExtraction(m_form, text, m_path, false);
+  CodePartExtraction(m_form, text, m_markers, false);
   UString code = std::move(m_form.codePartText);
   m_form.codePartText.clear();
   return code;

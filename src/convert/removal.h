@@ -5,6 +5,7 @@
 // the file is finished).
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "analysis/form1_controls.h"
@@ -29,10 +30,10 @@ class TCommentRemoval {
  public:
   explicit TCommentRemoval(TForm1Controls& form) : m_form(form) {}
 
-  // Starts a file: its path, its markers and its text, split into lines at
+  // Starts a file: its markers and its text, split into lines at
   // CR LF, CR or LF (a break at the very end makes no extra line). The next
   // line index, the separator toggle and the output start afresh.
-  void Load(UString path, TMarkerSet markers, UString text);
+  void Load(TMarkerSet markers, UString text);
 
   // Handles one ticked comment row of the loaded file (rows arrive in grid
   // order). Passes the lines before the row through, cuts the comment and
@@ -55,7 +56,8 @@ class TCommentRemoval {
   // The emitted lines; valid until the next Load or ClearOutput.
   const std::vector<UStringView>& Output() const { return m_output; }
   // The loaded file's text.
-  const UString& Text() const { return m_text; }
+  const UString& Text() const { return *m_text; }
+  std::shared_ptr<const UString> SharedText() const { return m_text; }
   void ClearOutput();
   int NextLine() const { return m_next; }
   int LineCount() const { return static_cast<int>(m_lines.size()); }
@@ -72,10 +74,10 @@ class TCommentRemoval {
   void HandleBlock(const TRemovalRow& row, bool startDone);
 
   TForm1Controls& m_form;
-  UString m_path;
   TMarkerSet m_markers;
   UString m_blockPair;
-  UString m_text;
+  // Shared with the view that shows it; never changed once loaded.
+  std::shared_ptr<const UString> m_text = std::make_shared<const UString>();
   std::vector<UStringView> m_lines;
   std::vector<UStringView> m_output;
   std::deque<UString> m_owned;  // emitted texts that are not part of m_text

@@ -38,7 +38,10 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
   bytes = encoding.preamble;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (keepGoing && !keepGoing()) return std::nullopt;
-    bytes += encoding.encodeLine(lines[i]);
+    const UStringView line = lines[i];
+    // Every encoding written keeps ASCII as it is; most lines are ASCII.
+    if (SkipAscii(line.data(), 0, line.size()) == line.size()) AppendAscii(bytes, line);
+    else bytes += encoding.encodeLine(line);
     bytes += i + 1 < lines.size() ? separator : terminator;
   }
   return bytes;

@@ -77,6 +77,23 @@ inline std::size_t SkipAscii(const char16_t* text, std::size_t i, std::size_t n)
   return i;
 }
 
+// Appends `text`, all of it ASCII, as bytes.
+inline void AppendAscii(std::string& out, UStringView text) {
+  const std::size_t at = out.size();
+  out.resize(at + text.size());
+  char* o = out.data() + at;
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 8 <= text.size(); i += 8) {
+    __m128i chunk;
+    std::memcpy(&chunk, text.data() + i, sizeof chunk);
+    const __m128i packed = _mm_packus_epi16(chunk, chunk);
+    std::memcpy(o + i, &packed, 8);
+  }
+#endif
+  for (; i < text.size(); ++i) o[i] = static_cast<char>(text[i]);
+}
+
 // Decimal text of a number in a buffer of its own: IntToStr without the
 // allocation, for hot paths.
 class TIntText {

@@ -1,8 +1,12 @@
 // The convert-and-save run through the main window: start checks, the
 // messages and the three ends, with check-list rows written by hand.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "convert/convert_run.h"
 #include "convert_test_support.h"
@@ -181,6 +185,33 @@ TEST_F(ConvertRun, AbortKeepsFinishedFilesAndWritesNothingOfTheFileInProgress) {
   EXPECT_EQ(Log(), (std::vector<UString>{Fmt(msg::kSaved, P(src + "/a.c")), msg::kAborted, u" ", msg::kFinished,
                                          u" "}));
   EXPECT_EQ(rig.host.cursor, TCursor::Default);
+}
+
+TEST_F(ConvertRun, AFileReplacedAfterItWasReadAheadIsConvertedAsItIsNow) {
+  WriteBytes(src + "/a.c", "int a; // c\n");
+  WriteBytes(src + "/b.c", "int b; // x\n");
+  rig.AddRow(src + "/a.c", 0, 0, 8, 11, u"//", u"SJIS", u"LF", u"LF");
+  rig.AddRow(src + "/b.c", 0, 0, 8, 11, u"//", u"SJIS", u"LF", u"LF");
+  // Once a.c is loaded (b.c has been read ahead by then), b.c is replaced
+  // by a file of the same size and time: the list cannot tell, the read
+  // ahead must.
+  bool replaced = false;
+  rig.host.onProcessMessages = [&] {
+    if (replaced || form.Memo2.Lines().Lines().empty() || form.Memo2.Line(0) != u"int a; // c") return;
+    replaced = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    struct stat old {};
+    ASSERT_EQ(::stat((src + "/b.c").c_str(), &old), 0);
+    WriteBytes(src + "/b.new", "int q; // y\n");
+    const timespec times[2] = {old.st_atim, old.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (src + "/b.new").c_str(), times, 0), 0);
+    std::filesystem::rename(src + "/b.new", src + "/b.c");
+  };
+  Run();
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(ReadBytes(dst + "/a.c"), "int a; \n");
+  EXPECT_EQ(ReadBytes(dst + "/b.c"), "int q; \n");
+  EXPECT_EQ(Log().back(), u" ");
 }
 
 TEST_F(ConvertRun, EqualFoldersAnsweredYesRewriteInPlace) {

@@ -35,7 +35,7 @@ void RunCases(Rig& rig, const std::vector<Case>& cases) {
     TCommentRemoval removal(rig.form);
     UString text;
     for (const auto& line : c.lines) text += line + u"\r\n";
-    removal.Load(c.path, LanguageLookupFor(rig.form, c.path), text);
+    removal.Load(LanguageLookupFor(rig.form, c.path), text);
     for (const auto& row : c.rows) removal.HandleRow(row);
     removal.PassRest(true);
     EXPECT_EQ(Show(removal.Output()), Show(c.expected));
@@ -99,7 +99,7 @@ TEST(CommentRemoval, OtherLanguages) {
 TEST(CommentRemoval, AbortStopsPassingLines) {
   Rig rig;
   TCommentRemoval removal(rig.form);
-  removal.Load(u"/s/a.c", {}, u"a\nb\rc");
+  removal.Load({}, u"a\nb\rc");
   EXPECT_EQ(removal.LineCount(), 3);
   rig.form.abortFlag = 1;
   removal.PassRest(true);
