@@ -30,6 +30,8 @@ struct TFileFacts {
 bool HoldsAddressOrDeclaration(UStringView line, bool arrowCounts) {
   const std::size_t n = line.size();
   for (std::size_t i = 0; i + 1 < n; ++i) {
+    i = SkipToAny(line.data(), i, n - 1, u'/', u'/', u'-', u'-');
+    if (i + 1 >= n) break;
     const char16_t ch = line[i];
     if (ch == u'/' && line[i + 1] == u'/') {
       if (i > 0 && line[i - 1] == u':') return true;

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include <unicode/ucnv.h>
@@ -269,6 +271,24 @@ std::size_t Cp932Length(UStringView text) {
   std::size_t length = ascii;
   ForEachCp932Code(text.substr(ascii), [&length](std::uint16_t code) { length += code >= 0x100 ? 2 : 1; });
   return length;
+}
+
+TCodePageWarmUp::TCodePageWarmUp() {
+  try {
+    m_thread = std::thread([] {
+      try {
+        codepage_detail::Cp932();
+      } catch (const std::exception&) {
+        // Left unbuilt: the first use tries again and reports it.
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread: the tables are built on first use.
+  }
+}
+
+TCodePageWarmUp::~TCodePageWarmUp() {
+  if (m_thread.joinable()) m_thread.join();
 }
 
 }  // namespace larkspire

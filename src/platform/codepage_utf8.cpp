@@ -1,25 +1,37 @@
 // Lossless UTF-8 <-> UTF-16 and ANSI lower-casing.
 #include "platform/codepage.h"
 
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace larkspire {
 
 UString DecodeUtf8(std::string_view bytes) {
-  UString out;
-  out.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  // Every byte makes at most one code unit (four make two).
+  UString out(n, u'\0');
+  char16_t* o = out.data();
   std::size_t i = 0;
   while (i < n) {
     const unsigned char b = p[i];
     if (b < 0x80) {
-      // A run of ASCII bytes in one go.
-      std::size_t j = i + 1;
-      while (j < n && p[j] < 0x80) ++j;
-      const std::size_t at = out.size();
-      out.resize(at + (j - i));
-      char16_t* o = out.data() + at;
-      for (std::size_t k = i; k < j; ++k) *o++ = p[k];
-      i = j;
+      // A run of ASCII bytes, sixteen at a time where SSE2 is there.
+#ifdef __SSE2__
+      for (; i + 16 <= n; i += 16, o += 16) {
+        __m128i chunk;
+        std::memcpy(&chunk, p + i, sizeof chunk);
+        if (_mm_movemask_epi8(chunk) != 0) break;
+        const __m128i low = _mm_unpacklo_epi8(chunk, _mm_setzero_si128());
+        const __m128i high = _mm_unpackhi_epi8(chunk, _mm_setzero_si128());
+        std::memcpy(o, &low, sizeof low);
+        std::memcpy(o + 8, &high, sizeof high);
+      }
+#endif
+      while (i < n && p[i] < 0x80) *o++ = p[i++];
       continue;
     }
     std::size_t len = 0;
@@ -38,19 +50,20 @@ UString DecodeUtf8(std::string_view bytes) {
     }
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (!ok) {
-      out.push_back(ByteEscape(b));
+      *o++ = ByteEscape(b);
       ++i;
       continue;
     }
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      *o++ = static_cast<char16_t>(cp);
     }
     i += len;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

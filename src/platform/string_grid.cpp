@@ -92,9 +92,44 @@ void TStringGrid::SetCell(int col, int row, UStringView text) {
   SetCells(row, std::span<const TCellValue>(&cell, 1));
 }
 
+bool TStringGrid::WriteNewRow(unsigned char*& block, std::span<const TCellValue> cells) {
+  // Only cells in ascending columns inside the grid, as a new row is
+  // written; anything else takes the general way.
+  std::uint32_t total = 0;
+  int previous = -1;
+  for (const TCellValue& cell : cells) {
+    if (cell.col <= previous || cell.col >= m_colCount) return false;
+    previous = cell.col;
+    total += static_cast<std::uint32_t>(cell.text.size());
+  }
+  if (total == 0) return true;  // a row of empty cells needs no block
+  const auto count = static_cast<std::uint32_t>(previous + 1);
+  const std::size_t header = sizeof(std::uint32_t) * (1 + count);
+  unsigned char* fresh = m_arena.Allocate(header + total * sizeof(char16_t));
+  std::memcpy(fresh, &count, sizeof count);
+  unsigned char* text = fresh + header;
+  std::uint32_t end = 0;
+  const TCellValue* next = cells.data();
+  for (std::uint32_t col = 0; col < count; ++col) {
+    if (static_cast<std::uint32_t>(next->col) == col) {
+      const std::size_t bytes = next->text.size() * sizeof(char16_t);
+      if (bytes) std::memcpy(text + end * sizeof(char16_t), next->text.data(), bytes);
+      end += static_cast<std::uint32_t>(next->text.size());
+      ++next;
+    }
+    std::memcpy(fresh + sizeof(std::uint32_t) * (1 + col), &end, sizeof end);
+  }
+  block = fresh;
+  return true;
+}
+
 void TStringGrid::SetCells(int row, std::span<const TCellValue> cells) {
   if (row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue || cells.empty()) return;
   unsigned char*& block = m_rows[static_cast<std::size_t>(row)];
+  if (!block && WriteNewRow(block, cells)) {
+    if (block) Notify(ChangeKind::Text);
+    return;
+  }
   const std::uint32_t oldCount = block ? BlockCellCount(block) : 0;
 
   // Where each cell of the new block comes from: `cells` when named there,

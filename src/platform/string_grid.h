@@ -128,6 +128,9 @@ class TStringGrid : public TControl {
 
  private:
   static std::size_t BlockBytes(const unsigned char* block);
+  // The first write of a row: builds its block in place. False (nothing
+  // done) when `cells` are not in ascending columns inside the grid.
+  bool WriteNewRow(unsigned char*& block, std::span<const TCellValue> cells);
   void CompactIfWasteful();
   static std::uint32_t BlockCellCount(const unsigned char* block);
   static std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell);

@@ -136,5 +136,26 @@ TEST(RoundTrip, Utf8KeepsCharactersCp932Lacks) {
   EXPECT_EQ(result.text, u"© é – 😀\r\n");
 }
 
+TEST(RoundTrip, Utf8AsciiRunsOfEveryLengthAroundOtherBytes) {
+  // ASCII runs are widened sixteen bytes at a time: runs of every length up
+  // to and past that, next to characters, a broken sequence and a zero.
+  const std::pair<std::string, UString> others[] = {
+      {"\xC3\xA9", u"é"}, {"\xE6\x97\xA5", u"日"}, {"\xF0\x9F\x98\x80", u"😀"},
+      {"\xE6\x97", u"\xDCE6\xDC97"}, {std::string(1, '\0'), UString(1, u'\0')}};
+  for (std::size_t run = 0; run <= 40; ++run) {
+    std::string ascii;
+    UString wide;
+    for (std::size_t i = 0; i < run; ++i) {
+      ascii += static_cast<char>('!' + i % 90);
+      wide += static_cast<char16_t>(u'!' + i % 90);
+    }
+    for (const auto& [bytes, text] : others) {
+      SCOPED_TRACE(std::to_string(run) + " " + Hex(bytes));
+      EXPECT_EQ(DecodeUtf8(ascii + bytes + ascii), wide + text + wide);
+      EXPECT_EQ(EncodeUtf8(DecodeUtf8(bytes + ascii + bytes)), bytes + ascii + bytes);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace larkspire

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "platform/allocator.h"
+#include "platform/codepage.h"
 #include "app/program_entry.h"
 #include "platform/qt/binders.h"
 #include "platform/qt/qt_host.h"
@@ -15,6 +16,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 int main(int argc, char** argv) {
   larkspire::TuneAllocator();
+  const larkspire::TCodePageWarmUp warmUp;
   QApplication app(argc, argv);
   larkspire::SetUpApplication(app);
   larkspire::QtHost host;
