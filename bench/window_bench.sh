@@ -28,6 +28,7 @@ echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sb "$tree" | cut -f1) b
 now() { date +%s.%N; }
 best_cli=""
 for round in 1 2 3; do
+  rm -f "$work/list.csv"
   t0=$(now)
   "$cli" check "$tree" --csv "$work/list.csv" 2>/dev/null
   t1=$(now)

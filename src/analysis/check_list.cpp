@@ -3,9 +3,7 @@
 namespace larkspire {
 
 void ClearCheckList(TStringGrid& grid) {
-  for (int row = 1; row < grid.RowCount(); ++row)
-    for (int col = 1; col < grid.ColCount(); ++col)
-      if (!grid.CellIsEmpty(col, row)) grid.SetCell(col, row, {});
+  grid.ClearCells(1, grid.RowCount(), 1);
   grid.SetRowCount(2);
 }
 

@@ -123,9 +123,36 @@ bool TStringGrid::WriteNewRow(unsigned char*& block, std::span<const TCellValue>
   return true;
 }
 
+bool TStringGrid::OnlyNamedCellsHoldText(const unsigned char* block, std::span<const TCellValue> cells) {
+  const std::uint32_t count = BlockCellCount(block);
+  std::uint32_t begin = 0;
+  const TCellValue* next = cells.data();
+  const TCellValue* last = next + cells.size();
+  for (std::uint32_t col = 0; col < count; ++col) {
+    const std::uint32_t end = CellEnd(block, col);
+    while (next != last && next->col >= 0 && static_cast<std::uint32_t>(next->col) < col) ++next;
+    const bool named = next != last && next->col >= 0 && static_cast<std::uint32_t>(next->col) == col;
+    if (end > begin && !named) return false;
+    begin = end;
+  }
+  return true;
+}
+
 void TStringGrid::SetCells(int row, std::span<const TCellValue> cells) {
   if (row < 0 || static_cast<std::uint32_t>(row) >= m_rowCountValue || cells.empty()) return;
   unsigned char*& block = m_rows[static_cast<std::size_t>(row)];
+  if (block && OnlyNamedCellsHoldText(block, cells)) {
+    // Every cell that holds text is rewritten: the row is built afresh.
+    unsigned char* old = block;
+    block = nullptr;
+    if (WriteNewRow(block, cells)) {
+      m_arena.Release(old, BlockBytes(old));
+      CompactIfWasteful();
+      Notify(ChangeKind::Text);
+      return;
+    }
+    block = old;
+  }
   if (!block && WriteNewRow(block, cells)) {
     if (block) Notify(ChangeKind::Text);
     return;
@@ -204,6 +231,36 @@ UStringView TStringGrid::CellView(int col, int row) const {
   // Blocks are 8-byte aligned and the text follows 4-byte offsets, so the
   // code units are aligned.
   return length ? UStringView(reinterpret_cast<const char16_t*>(data), length) : UStringView();
+}
+
+void TStringGrid::ClearCells(int firstRow, int lastRow, int firstCol) {
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, static_cast<int>(m_rows.size()));
+  if (firstRow >= lastRow) return;
+  const auto keep = static_cast<std::uint32_t>(std::max(firstCol, 0));
+  // Every block moves to a fresh arena, the cleared ones cut short: the old
+  // storage goes at once instead of piece by piece.
+  TRowArena fresh;
+  for (std::size_t row = 0; row < m_rows.size(); ++row) {
+    unsigned char*& block = m_rows[row];
+    if (!block) continue;
+    const bool cleared = row >= static_cast<std::size_t>(firstRow) && row < static_cast<std::size_t>(lastRow);
+    const std::uint32_t count = cleared ? std::min(BlockCellCount(block), keep) : BlockCellCount(block);
+    const std::uint32_t units = count ? CellEnd(block, count - 1) : 0;
+    if (units == 0 && cleared) {
+      block = nullptr;
+      continue;
+    }
+    const std::size_t header = sizeof(std::uint32_t) * (1 + count);
+    unsigned char* copy = fresh.Allocate(header + units * sizeof(char16_t));
+    std::memcpy(copy, &count, sizeof count);
+    std::memcpy(copy + sizeof(std::uint32_t), block + sizeof(std::uint32_t), sizeof(std::uint32_t) * count);
+    const unsigned char* text = block + sizeof(std::uint32_t) * (1 + BlockCellCount(block));
+    if (units) std::memcpy(copy + header, text, units * sizeof(char16_t));
+    block = copy;
+  }
+  m_arena = std::move(fresh);
+  Notify(ChangeKind::Text);
 }
 
 std::size_t TStringGrid::RowViews(int row, UStringView* views, std::size_t capacity) const {

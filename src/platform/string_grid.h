@@ -80,6 +80,9 @@ class TStringGrid : public TControl {
   void SetCells(int row, std::span<const TCellValue> cells);
   // The cell's text in place, valid until the grid is next written.
   UStringView CellView(int col, int row) const;
+  // Empties the cells from column `firstCol` on of rows [firstRow,
+  // lastRow), in one pass over the storage.
+  void ClearCells(int firstRow, int lastRow, int firstCol);
   // The row's cells in place, from column 0, into `views` (room for
   // `capacity`); returns how many the row holds (cells after them are
   // empty), at most `capacity`. The cells lie back to back in storage.
@@ -131,6 +134,10 @@ class TStringGrid : public TControl {
   // The first write of a row: builds its block in place. False (nothing
   // done) when `cells` are not in ascending columns inside the grid.
   bool WriteNewRow(unsigned char*& block, std::span<const TCellValue> cells);
+  // No cell of `block` outside `cells` holds text (`cells` read in
+  // ascending columns; out of order they may answer false, never wrongly
+  // true).
+  static bool OnlyNamedCellsHoldText(const unsigned char* block, std::span<const TCellValue> cells);
   void CompactIfWasteful();
   static std::uint32_t BlockCellCount(const unsigned char* block);
   static std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell);

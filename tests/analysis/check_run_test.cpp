@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "analysis/analysis_texts.h"
 #include "analysis/destination.h"
 #include "analysis/scan_test_support.h"
@@ -76,6 +78,30 @@ TEST_F(CheckRunTest, ListsFilesInNameOrderWithSubfoldersWhereTheyStand) {
   form.CheckBox5.SetChecked(false);
   Run(dir.Path());
   EXPECT_EQ(ListedFiles(), (Names{".hidden.c", "Z.C", "a.c"}));
+}
+
+// Every cell of every row; column 0 (the row number, which clearing the
+// list keeps) only of the data rows.
+std::vector<UString> AllCells(const TStringGrid& grid) {
+  std::vector<UString> cells;
+  for (int row = 0; row < grid.RowCount(); ++row)
+    for (int col = row < grid.RowCount() - 1 ? 0 : 1; col < grid.ColCount(); ++col) cells.push_back(grid.Cell(col, row));
+  return cells;
+}
+
+TEST_F(CheckRunTest, ARunAfterALongerOneListsWhatAFreshWindowLists) {
+  for (int i = 0; i < 30; ++i)
+    Write("f" + std::to_string(i) + ".c", "int a; // one\n/* two\n */ x; /* three */ // four\nint b;\n");
+  Run(dir.Path());
+  ASSERT_GT(form.StringGrid1.RowCount(), 90);
+  for (int i = 1; i < 30; ++i) std::filesystem::remove(dir / ("f" + std::to_string(i) + ".c"));
+  Write("g.c", "int c; /* five */\n");
+  Run(dir.Path());
+  Rig fresh;
+  fresh.form.Edit1.SetText(PathToText(dir.Path()));
+  CheckRun(fresh.form);
+  EXPECT_EQ(form.StringGrid1.RowCount(), fresh.form.StringGrid1.RowCount());
+  EXPECT_EQ(AllCells(form.StringGrid1), AllCells(fresh.form.StringGrid1));
 }
 
 TEST_F(CheckRunTest, AFolderTextWithATrailingSeparatorGivesTheSamePaths) {

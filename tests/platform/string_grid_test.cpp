@@ -112,6 +112,55 @@ TEST(StringGrid, NewRowsWrittenAtOnceReadBackCellByCell) {
   }
 }
 
+TEST(StringGrid, RewritesKeepEveryCellTheyDoNotName) {
+  struct Case {
+    const char* name;
+    std::vector<TCellValue> before, write;
+    std::vector<UString> expected;  // columns 0 to 5
+  };
+  const Case cases[] = {
+      {"all text rewritten", {{0, u"7"}, {3, u"old"}}, {{0, u"8"}, {3, u"new"}, {5, u"x"}},
+       {u"8", u"", u"", u"new", u"", u"x"}},
+      {"a cell left out", {{0, u"7"}, {2, u"keep"}}, {{0, u"8"}, {4, u"y"}}, {u"8", u"", u"keep", u"", u"y", u""}},
+      {"emptied", {{1, u"a"}, {2, u"b"}}, {{1, u""}, {2, u""}}, {u"", u"", u"", u"", u"", u""}},
+      {"out of order", {{1, u"a"}, {4, u"b"}}, {{4, u"B"}, {1, u"A"}}, {u"", u"A", u"", u"", u"B", u""}},
+      {"out of order, a cell left out", {{1, u"a"}, {3, u"c"}}, {{4, u"d"}, {1, u"A"}},
+       {u"", u"A", u"", u"c", u"d", u""}},
+  };
+  TStringGrid grid(u"g", 6, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int row = grid.RowCount();
+    grid.SetRowCount(row + 1);
+    grid.SetCells(row, c.before);
+    grid.SetCells(row, c.write);
+    for (int col = 0; col < 6; ++col) EXPECT_EQ(grid.Cell(col, row), c.expected[static_cast<std::size_t>(col)]);
+  }
+}
+
+TEST(StringGrid, ClearCellsEmptiesTheRangeAndKeepsTheRest) {
+  TStringGrid grid(u"g", 4, 6);
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 4; ++col) grid.SetCell(col, row, IntToStr(row * 10 + col));
+  grid.SetCell(0, 2, u"");
+  grid.SetRowCount(5);  // row 5 is kept aside, cells and all
+  grid.ClearCells(1, 4, 1);
+  grid.SetRowCount(6);
+  const std::vector<std::vector<UString>> expected = {
+      {u"0", u"1", u"2", u"3"}, {u"10", u"", u"", u""},    {u"", u"", u"", u""},
+      {u"30", u"", u"", u""},   {u"40", u"41", u"42", u"43"}, {u"50", u"51", u"52", u"53"}};
+  for (int row = 0; row < 6; ++row)
+    for (int col = 0; col < 4; ++col)
+      EXPECT_EQ(grid.Cell(col, row), expected[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)])
+          << row << "," << col;
+  // Cleared rows take new text as any row does.
+  const TCellValue cells[] = {{0, u"n"}, {2, u"m"}};
+  grid.SetCells(1, cells);
+  EXPECT_EQ(grid.Cell(0, 1), u"n");
+  EXPECT_EQ(grid.Cell(2, 1), u"m");
+  EXPECT_EQ(grid.Cell(3, 4), u"43");
+}
+
 // Rewriting rows leaves dead storage that compaction reclaims; every cell
 // must read back the same across many rewrites and a huge cell.
 TEST(StringGrid, RewrittenRowsSurviveCompaction) {
