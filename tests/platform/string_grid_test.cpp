@@ -82,43 +82,20 @@ TEST(StringGrid, SetCellsWritesSomeCellsAndKeepsTheOthers) {
 namespace larkspire {
 namespace {
 
-TEST(StringGrid, NewRowsWrittenAtOnceReadBackCellByCell) {
-  struct Case {
-    const char* name;
-    std::vector<TCellValue> cells;
-    std::vector<UString> expected;  // columns 0 to 5
-  };
-  const Case cases[] = {
-      {"gaps", {{0, u"0"}, {2, u"二"}, {5, u"last"}}, {u"0", u"", u"二", u"", u"", u"last"}},
-      {"empty cells among them", {{1, u""}, {3, u"x"}}, {u"", u"", u"", u"x", u"", u""}},
-      {"out of order", {{4, u"late"}, {1, u"early"}}, {u"", u"early", u"", u"", u"late", u""}},
-      {"a column outside", {{2, u"in"}, {9, u"outside"}}, {u"", u"", u"in", u"", u"", u""}},
-      {"nothing but empty cells", {{0, u""}, {3, u""}}, {u"", u"", u"", u"", u"", u""}},
-  };
-  TStringGrid grid(u"g", 6, 1);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const int row = grid.RowCount();
-    grid.SetRowCount(row + 1);
-    grid.SetCells(row, c.cells);
-    UStringView views[8];
-    const std::size_t held = grid.RowViews(row, views, 8);
-    for (int col = 0; col < 6; ++col) {
-      EXPECT_EQ(grid.Cell(col, row), c.expected[static_cast<std::size_t>(col)]);
-      EXPECT_EQ(static_cast<std::size_t>(col) < held ? views[col] : UStringView(), c.expected[static_cast<std::size_t>(col)]);
-    }
-    // The cells of a row lie back to back.
-    for (std::size_t i = 1; i < held; ++i) EXPECT_EQ(views[i - 1].data() + views[i - 1].size(), views[i].data());
-  }
-}
-
-TEST(StringGrid, RewritesKeepEveryCellTheyDoNotName) {
+// Rows written at once, new or over earlier cells: every cell not named
+// keeps its text, and the cells lie back to back in storage.
+TEST(StringGrid, WritesKeepEveryCellTheyDoNotName) {
   struct Case {
     const char* name;
     std::vector<TCellValue> before, write;
     std::vector<UString> expected;  // columns 0 to 5
   };
   const Case cases[] = {
+      {"new row with gaps", {}, {{0, u"0"}, {2, u"二"}, {5, u"last"}}, {u"0", u"", u"二", u"", u"", u"last"}},
+      {"new row, empty cells among them", {}, {{1, u""}, {3, u"x"}}, {u"", u"", u"", u"x", u"", u""}},
+      {"new row out of order", {}, {{4, u"late"}, {1, u"early"}}, {u"", u"early", u"", u"", u"late", u""}},
+      {"new row, a column outside", {}, {{2, u"in"}, {9, u"outside"}}, {u"", u"", u"in", u"", u"", u""}},
+      {"new row of empty cells", {}, {{0, u""}, {3, u""}}, {u"", u"", u"", u"", u"", u""}},
       {"all text rewritten", {{0, u"7"}, {3, u"old"}}, {{0, u"8"}, {3, u"new"}, {5, u"x"}},
        {u"8", u"", u"", u"new", u"", u"x"}},
       {"a cell left out", {{0, u"7"}, {2, u"keep"}}, {{0, u"8"}, {4, u"y"}}, {u"8", u"", u"keep", u"", u"y", u""}},
@@ -132,9 +109,15 @@ TEST(StringGrid, RewritesKeepEveryCellTheyDoNotName) {
     SCOPED_TRACE(c.name);
     const int row = grid.RowCount();
     grid.SetRowCount(row + 1);
-    grid.SetCells(row, c.before);
+    if (!c.before.empty()) grid.SetCells(row, c.before);
     grid.SetCells(row, c.write);
-    for (int col = 0; col < 6; ++col) EXPECT_EQ(grid.Cell(col, row), c.expected[static_cast<std::size_t>(col)]);
+    UStringView views[8];
+    const std::size_t held = grid.RowViews(row, views, 8);
+    for (int col = 0; col < 6; ++col) {
+      EXPECT_EQ(grid.Cell(col, row), c.expected[static_cast<std::size_t>(col)]);
+      EXPECT_EQ(static_cast<std::size_t>(col) < held ? views[col] : UStringView(), c.expected[static_cast<std::size_t>(col)]);
+    }
+    for (std::size_t i = 1; i < held; ++i) EXPECT_EQ(views[i - 1].data() + views[i - 1].size(), views[i].data());
   }
 }
 
