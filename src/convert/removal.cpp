@@ -30,7 +30,9 @@ void TCommentRemoval::Load(TMarkerSet markers, UString text) {
 
 void TCommentRemoval::ClearOutput() {
   m_output.clear();
-  m_owned.clear();
+  // The view may still hold the old texts; they go when it lets them go.
+  if (m_owned.use_count() > 1) m_owned = std::make_shared<std::deque<UString>>();
+  else m_owned->clear();
 }
 
 void TCommentRemoval::Emit(UStringView text) {
@@ -51,8 +53,8 @@ void TCommentRemoval::EmitCut(UStringView text) {
 
 void TCommentRemoval::EmitCut(UString text) {
   if (BlankTest(text)) return;
-  m_owned.push_back(std::move(text));
-  Emit(m_owned.back());
+  m_owned->push_back(std::move(text));
+  Emit(m_owned->back());
 }
 
 UString TCommentRemoval::CodePart(UStringView text) {
@@ -127,17 +129,21 @@ void TCommentRemoval::PassRest(bool pump) {
 }
 
 void TCommentRemoval::ShowOutput() {
-  // One text for the view, split only if someone looks: a line-by-line
-  // copy of every emitted line would cost more than the conversion.
-  std::size_t size = 0;
-  for (const UStringView line : m_output) size += line.size() + 2;
-  UString text;
-  text.reserve(size);
-  for (const UStringView line : m_output) {
-    text += line;
-    text += u"\r\n";
-  }
-  m_form.Memo3.SetText(std::move(text));
+  // Joined into one text only if someone looks: the lines are views into
+  // texts the view keeps alive.
+  m_form.Memo3.SetTextSource([text = m_text, owned = m_owned, lines = m_output] {
+    static_cast<void>(text);
+    static_cast<void>(owned);
+    std::size_t size = 0;
+    for (const UStringView line : lines) size += line.size() + 2;
+    UString joined;
+    joined.reserve(size);
+    for (const UStringView line : lines) {
+      joined += line;
+      joined += u"\r\n";
+    }
+    return joined;
+  });
 }
 
 }  // namespace larkspire

@@ -80,7 +80,8 @@ class TCommentRemoval {
   std::shared_ptr<const UString> m_text = std::make_shared<const UString>();
   std::vector<UStringView> m_lines;
   std::vector<UStringView> m_output;
-  std::deque<UString> m_owned;  // emitted texts that are not part of m_text
+  // Emitted texts that are not part of m_text; shared with the view too.
+  std::shared_ptr<std::deque<UString>> m_owned = std::make_shared<std::deque<UString>>();
   int m_next = 0;
   bool m_separatorToggle = false;
 };

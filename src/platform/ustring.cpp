@@ -14,11 +14,14 @@ std::int64_t StrToIntDef(UStringView text, std::int64_t fallback) {
   if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
   if (i == text.size()) return fallback;
   std::uint64_t value = 0;
+  // Eighteen digits never overflow: only longer texts need the check.
+  const bool mayOverflow = text.size() - i > 18;
   for (; i < text.size(); ++i) {
     const char16_t ch = text[i];
     if (ch < u'0' || ch > u'9') return fallback;
     const auto digit = static_cast<std::uint64_t>(ch - u'0');
-    if (value > (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - digit) / 10) return fallback;
+    if (mayOverflow && value > (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - digit) / 10)
+      return fallback;
     value = value * 10 + digit;
   }
   return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);

@@ -212,6 +212,8 @@ TEST_F(ConvertRun, AFileReplacedAfterItWasReadAheadIsConvertedAsItIsNow) {
   EXPECT_EQ(ReadBytes(dst + "/a.c"), "int a; \n");
   EXPECT_EQ(ReadBytes(dst + "/b.c"), "int q; \n");
   EXPECT_EQ(Log().back(), u" ");
+  // The view still shows the last file's lines once the run has let them go.
+  EXPECT_EQ(form.Memo3.Lines().Lines(), std::vector<UString>{u"int q; "});
 }
 
 TEST_F(ConvertRun, EqualFoldersAnsweredYesRewriteInPlace) {
