@@ -159,16 +159,7 @@ UString DecodeCp932(std::string_view bytes) {
   while (i < n) {
     const unsigned b = p[i];
     if (b < 0x80) {
-      // Source text is mostly ASCII: widen it eight bytes at a time.
-      while (i + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, sizeof word);
-        if ((word & 0x8080808080808080u) != 0) break;
-        for (int k = 0; k < 8; ++k) o[k] = p[i + static_cast<std::size_t>(k)];
-        o += 8;
-        i += 8;
-      }
-      while (i < n && p[i] < 0x80) *o++ = p[i++];
+      i = WidenAscii(p, i, n, o);
       continue;
     }
     if (i + 1 < n) {

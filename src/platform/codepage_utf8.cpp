@@ -1,12 +1,6 @@
 // Lossless UTF-8 <-> UTF-16 and ANSI lower-casing.
 #include "platform/codepage.h"
 
-#include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace larkspire {
 
 UString DecodeUtf8(std::string_view bytes) {
@@ -19,19 +13,7 @@ UString DecodeUtf8(std::string_view bytes) {
   while (i < n) {
     const unsigned char b = p[i];
     if (b < 0x80) {
-      // A run of ASCII bytes, sixteen at a time where SSE2 is there.
-#ifdef __SSE2__
-      for (; i + 16 <= n; i += 16, o += 16) {
-        __m128i chunk;
-        std::memcpy(&chunk, p + i, sizeof chunk);
-        if (_mm_movemask_epi8(chunk) != 0) break;
-        const __m128i low = _mm_unpacklo_epi8(chunk, _mm_setzero_si128());
-        const __m128i high = _mm_unpackhi_epi8(chunk, _mm_setzero_si128());
-        std::memcpy(o, &low, sizeof low);
-        std::memcpy(o + 8, &high, sizeof high);
-      }
-#endif
-      while (i < n && p[i] < 0x80) *o++ = p[i++];
+      i = WidenAscii(p, i, n, o);
       continue;
     }
     std::size_t len = 0;

@@ -77,6 +77,26 @@ inline std::size_t SkipAscii(const char16_t* text, std::size_t i, std::size_t n)
   return i;
 }
 
+// Widens the run of ASCII bytes at p[i] (up to the first byte above 0x7F or
+// n) into `out`, sixteen at a time where SSE2 is there; returns where the
+// run ends, with `out` moved past what was written. Source text is mostly
+// ASCII: every decoder starts here.
+inline std::size_t WidenAscii(const unsigned char* p, std::size_t i, std::size_t n, char16_t*& out) {
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16, out += 16) {
+    __m128i chunk;
+    std::memcpy(&chunk, p + i, sizeof chunk);
+    if (_mm_movemask_epi8(chunk) != 0) break;
+    const __m128i low = _mm_unpacklo_epi8(chunk, _mm_setzero_si128());
+    const __m128i high = _mm_unpackhi_epi8(chunk, _mm_setzero_si128());
+    std::memcpy(out, &low, sizeof low);
+    std::memcpy(out + 8, &high, sizeof high);
+  }
+#endif
+  while (i < n && p[i] < 0x80) *out++ = p[i++];
+  return i;
+}
+
 // Appends `text`, all of it ASCII, as bytes.
 inline void AppendAscii(std::string& out, UStringView text) {
   const std::size_t at = out.size();

@@ -137,8 +137,7 @@ UString EucToSjis(std::string_view bytes) {
   while (i < n) {
     const unsigned char b = p[i];
     if (b < 0x80) {
-      *o++ = b;
-      ++i;
+      i = WidenAscii(p, i, n, o);
       continue;
     }
     std::size_t used = 1;
