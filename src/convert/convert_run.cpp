@@ -129,7 +129,6 @@ class TConvertRun {
   TCommentRemoval m_removal;
   UString m_loadedPath;
   UString m_encoding, m_lineBreak, m_eof;
-  bool m_writesEncoding = WriterProducesEncoding(u"");  // always that of m_encoding
   bool m_copied = false;
   // The loaded file's last byte is a CR or an LF.
   bool m_endsWithBreak = false;
@@ -200,14 +199,11 @@ bool TConvertRun::HandleTickedRow(int row) {
   if (!sameFile && !FileChange(row, m_grid.Cell(colFile, row))) return false;
   const UString& path = m_loadedPath;
   // Assigned in place: the same few names on every row.
-  if (m_encoding != m_grid.CellView(colEncoding, row)) {
-    m_encoding.assign(m_grid.CellView(colEncoding, row));
-    m_writesEncoding = WriterProducesEncoding(m_encoding);
-  }
+  m_encoding.assign(m_grid.CellView(colEncoding, row));
   m_lineBreak.assign(m_grid.CellView(colLineBreak, row));
   m_eof.assign(m_grid.CellView(colEof, row));
   const UStringView marker = m_grid.CellView(colMarker, row);
-  if (marker == kNoComment || !m_writesEncoding) {
+  if (marker == kNoComment || !WriterProducesEncoding(m_encoding)) {
     if (!CopyUnchangedFile(m_folders, path)) {
       m_form.Log(FormatMessage(msg::kCopyFailed, {path}));
       return false;

@@ -232,18 +232,9 @@ char* EncodeCp932To(char* out, UStringView text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   for (;;) {
-    // ASCII runs narrow eight units at a time.
     const std::size_t ascii = SkipAscii(units, i, n);
-#ifdef __SSE2__
-    for (; i + 8 <= ascii; i += 8) {
-      __m128i chunk;
-      std::memcpy(&chunk, units + i, sizeof chunk);
-      const __m128i packed = _mm_packus_epi16(chunk, chunk);
-      std::memcpy(out, &packed, 8);
-      out += 8;
-    }
-#endif
-    for (; i < ascii; ++i) *out++ = static_cast<char>(units[i]);
+    out = NarrowAscii(out, units + i, ascii - i);
+    i = ascii;
     if (i >= n) return out;
     // Up to the next ASCII unit (a surrogate pair stays together).
     std::size_t j = i + 1;

@@ -237,17 +237,22 @@ void TStringGrid::ClearCells(int firstRow, int lastRow, int firstCol) {
   firstRow = std::max(firstRow, 0);
   lastRow = std::min(lastRow, static_cast<int>(m_rows.size()));
   if (firstRow >= lastRow) return;
-  const auto keep = static_cast<std::uint32_t>(std::max(firstCol, 0));
-  // Every block moves to a fresh arena, the cleared ones cut short: the old
-  // storage goes at once instead of piece by piece.
+  // The old storage goes at once instead of piece by piece.
+  MoveToFreshArena(static_cast<std::size_t>(firstRow), static_cast<std::size_t>(lastRow),
+                   static_cast<std::uint32_t>(std::max(firstCol, 0)));
+  Notify(ChangeKind::Text);
+}
+
+void TStringGrid::MoveToFreshArena(std::size_t cutFirst, std::size_t cutLast, std::uint32_t keep) {
   TRowArena fresh;
   for (std::size_t row = 0; row < m_rows.size(); ++row) {
     unsigned char*& block = m_rows[row];
     if (!block) continue;
-    const bool cleared = row >= static_cast<std::size_t>(firstRow) && row < static_cast<std::size_t>(lastRow);
-    const std::uint32_t count = cleared ? std::min(BlockCellCount(block), keep) : BlockCellCount(block);
+    const bool cut = row >= cutFirst && row < cutLast;
+    const std::uint32_t held = BlockCellCount(block);
+    const std::uint32_t count = cut ? std::min(held, keep) : held;
     const std::uint32_t units = count ? CellEnd(block, count - 1) : 0;
-    if (units == 0 && cleared) {
+    if (cut && units == 0) {
       block = nullptr;
       continue;
     }
@@ -255,12 +260,10 @@ void TStringGrid::ClearCells(int firstRow, int lastRow, int firstCol) {
     unsigned char* copy = fresh.Allocate(header + units * sizeof(char16_t));
     std::memcpy(copy, &count, sizeof count);
     std::memcpy(copy + sizeof(std::uint32_t), block + sizeof(std::uint32_t), sizeof(std::uint32_t) * count);
-    const unsigned char* text = block + sizeof(std::uint32_t) * (1 + BlockCellCount(block));
-    if (units) std::memcpy(copy + header, text, units * sizeof(char16_t));
+    if (units) std::memcpy(copy + header, block + sizeof(std::uint32_t) * (1 + held), units * sizeof(char16_t));
     block = copy;
   }
   m_arena = std::move(fresh);
-  Notify(ChangeKind::Text);
 }
 
 std::size_t TStringGrid::RowViews(int row, UStringView* views, std::size_t capacity) const {
@@ -374,15 +377,7 @@ std::size_t TStringGrid::BlockBytes(const unsigned char* block) {
 void TStringGrid::CompactIfWasteful() {
   constexpr std::size_t kMinDead = 1 << 20;
   if (m_arena.DeadBytes() < kMinDead || m_arena.DeadBytes() < m_arena.LiveBytes()) return;
-  TRowArena fresh;
-  for (unsigned char*& block : m_rows) {
-    if (!block) continue;
-    const std::size_t bytes = BlockBytes(block);
-    unsigned char* copy = fresh.Allocate(bytes);
-    std::memcpy(copy, block, bytes);
-    block = copy;
-  }
-  m_arena = std::move(fresh);
+  MoveToFreshArena(0, 0, 0);
 }
 
 }  // namespace larkspire

@@ -139,6 +139,9 @@ class TStringGrid : public TControl {
   // true).
   static bool OnlyNamedCellsHoldText(const unsigned char* block, std::span<const TCellValue> cells);
   void CompactIfWasteful();
+  // Moves every block to a fresh arena; those of rows [cutFirst, cutLast)
+  // keep only their first `keep` cells (none left: no block).
+  void MoveToFreshArena(std::size_t cutFirst, std::size_t cutLast, std::uint32_t keep);
   static std::uint32_t BlockCellCount(const unsigned char* block);
   static std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell);
   const unsigned char* CellData(const unsigned char* block, std::uint32_t cell, std::size_t& length) const;

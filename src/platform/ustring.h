@@ -97,21 +97,27 @@ inline std::size_t WidenAscii(const unsigned char* p, std::size_t i, std::size_t
   return i;
 }
 
+// Narrows `n` code units at `text`, all of them ASCII, to bytes at `out`,
+// eight at a time where SSE2 is there; returns the end of what was written.
+inline char* NarrowAscii(char* out, const char16_t* text, std::size_t n) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 8 <= n; i += 8) {
+    __m128i chunk;
+    std::memcpy(&chunk, text + i, sizeof chunk);
+    const __m128i packed = _mm_packus_epi16(chunk, chunk);
+    std::memcpy(out + i, &packed, 8);
+  }
+#endif
+  for (; i < n; ++i) out[i] = static_cast<char>(text[i]);
+  return out + n;
+}
+
 // Appends `text`, all of it ASCII, as bytes.
 inline void AppendAscii(std::string& out, UStringView text) {
   const std::size_t at = out.size();
   out.resize(at + text.size());
-  char* o = out.data() + at;
-  std::size_t i = 0;
-#ifdef __SSE2__
-  for (; i + 8 <= text.size(); i += 8) {
-    __m128i chunk;
-    std::memcpy(&chunk, text.data() + i, sizeof chunk);
-    const __m128i packed = _mm_packus_epi16(chunk, chunk);
-    std::memcpy(o + i, &packed, 8);
-  }
-#endif
-  for (; i < text.size(); ++i) o[i] = static_cast<char>(text[i]);
+  NarrowAscii(out.data() + at, text.data(), text.size());
 }
 
 // Decimal text of a number in a buffer of its own: IntToStr without the

@@ -13,15 +13,7 @@ namespace {
 
 using testsupport::Hex;
 
-std::string Units(UStringView text) {
-  std::string out;
-  char buf[8];
-  for (const char16_t c : text) {
-    std::snprintf(buf, sizeof buf, "%04X ", static_cast<unsigned>(c));
-    out += buf;
-  }
-  return out;
-}
+using testsupport::Units;
 
 TEST(Cp932Encode, OnlyCharactersSomeByteSequenceDecodesTo) {
   struct Case {

@@ -61,6 +61,17 @@ inline std::string Hex(std::string_view bytes) {
   return out;
 }
 
+// UTF-16 code units as hexadecimal ("3042 000D "), for failure messages.
+inline std::string Units(std::u16string_view text) {
+  std::string out;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (const char16_t c : text) {
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0x0F];
+    out += ' ';
+  }
+  return out;
+}
+
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -32,14 +32,6 @@ class TempFolder {
 
 using testsupport::Hex;
 
-inline std::string Units(UStringView text) {
-  std::string out;
-  char buf[8];
-  for (const char16_t c : text) {
-    std::snprintf(buf, sizeof buf, "%04X ", static_cast<unsigned>(c));
-    out += buf;
-  }
-  return out;
-}
+using testsupport::Units;
 
 }  // namespace larkspire::test
