@@ -9,6 +9,11 @@ inline constexpr char16_t kLogCannotOpen[] = u"  ファイルが開けません�
 inline constexpr char16_t kLogNotRegularFile[] = u"  通常のファイルではないため読み込みませんでした。";
 inline constexpr char16_t kLogSearching[] = u"  検索中...";
 inline constexpr char16_t kLogTooDeep[] = u"  フォルダの階層が深すぎるため検索しませんでした。";
+inline constexpr char16_t kLogCannotRead[] = u"  ファイルが読み込めませんでした。";
+inline constexpr char16_t kLogFolderUnreadable[] = u"  フォルダが読み込めませんでした。";
+// Reasons in parentheses after a log line, besides the system's own.
+inline constexpr char16_t kReasonEmpty[] = u"空のファイルです";
+inline constexpr char16_t kReasonDanglingLink[] = u"リンク先がありません";
 
 // Message boxes and status texts.
 inline constexpr char16_t kCannotRead[] = u"ファイルが読み込めませんでした。";

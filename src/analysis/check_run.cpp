@@ -1,5 +1,7 @@
 #include "analysis/check_run.h"
 
+#include <cerrno>
+
 #include "analysis/analysis_texts.h"
 #include "analysis/check_list.h"
 #include "analysis/destination.h"
@@ -22,7 +24,12 @@ void ReportAbort(TForm1Controls& form) {
 
 void SearchFolder(TForm1Controls& form, const std::string& folder, std::vector<std::string>& files, int depth) {
   std::vector<DirEntry> entries;
-  if (!ListDirectory(folder, entries)) return;
+  errno = 0;
+  if (!ListDirectory(folder, entries)) {
+    const int code = errno != 0 ? errno : EIO;
+    form.LogSkipped(PathToText(folder) + kLogFolderUnreadable + u" (" + FromUtf8(ErrnoText(code)) + u")");
+    return;
+  }
   const std::string prefix = EndsWithDelimiter(folder) ? folder : folder + kPathDelim;
   for (const DirEntry& entry : entries) {
     form.host.ProcessMessages();
@@ -34,7 +41,7 @@ void SearchFolder(TForm1Controls& form, const std::string& folder, std::vector<s
     if (entry.isDirectory) {
       if (!form.CheckBox5.Checked()) continue;
       if (depth >= kMaxFolderDepth) {
-        form.Memo1.Add(PathToText(path) + kLogTooDeep);
+        form.LogSkipped(PathToText(path) + kLogTooDeep);
         continue;
       }
       SearchFolder(form, path, files, depth + 1);
@@ -124,6 +131,8 @@ void CheckRun(TForm1Controls& form) {
   {
     TRunScope scope(form);
     form.Memo1.Clear();
+    form.skippedFiles.clear();
+    form.checkedFiles.clear();
     std::vector<std::string> files;
     FolderSearch(form, TextToPath(source), files);
     ClearCheckList(form.StringGrid1);

@@ -1,6 +1,7 @@
 #include "analysis/file_scan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -285,6 +286,14 @@ void SearchLines(TScanInput& input, const TMarkerSet& markers) {
   for (const UStringView line : input.lines) input.found.push_back(FindMarkers(line, markers));
 }
 
+// A file that cannot be read at all: the box and a log line, both naming
+// the file and the reason.
+void CannotRead(TForm1Controls& form, const UString& pathText, const UString& reason) {
+  form.LogSkipped(pathText + kLogCannotRead + u" (" + reason + u")", true);
+  form.host.MessageBox(UString(kCannotRead) + u"\n" + pathText + u"\n" + reason, kApplicationTitle, TMsgButtons::OK,
+                       TMsgIcon::None);
+}
+
 bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
   return a.blockStart == b.blockStart && a.blockEnd == b.blockEnd && a.singleLine == b.singleLine;
 }
@@ -295,11 +304,22 @@ TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers) {
   // One stat answers existence, kind, size and time.
   TScanInput input;
   input.path = path;
+  errno = 0;
   input.stamp = GetFileStamp(path);
+  if (!input.stamp.exists) {
+    input.error = errno != 0 ? errno : ENOENT;
+    input.danglingLink = input.error == ENOENT && IsSymbolicLink(path);
+    return input;
+  }
   if (!input.stamp.regular || input.stamp.size > kMaxScanBytes) return input;
   input.modified = FileAgeText(input.stamp);
+  errno = 0;
   std::optional<TLoadResult> loaded = LoadTextFile(path);
-  if (!loaded) return input;
+  if (!loaded) {
+    input.error = errno != 0 ? errno : EIO;
+    return input;
+  }
+  input.contentHash = ContentHash(loaded->rawBytes);
   input.loaded = std::make_shared<TLoadResult>(std::move(*loaded));
   if (markers) SearchLines(input, *markers);
   return input;
@@ -317,24 +337,26 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   form.Memo2.Clear();
   if (!input.stamp.exists || input.stamp.directory) {
     form.Memo3.Clear();
-    form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
+    const UString reason = input.danglingLink ? UString(kReasonDanglingLink)
+                                              : FromUtf8(ErrnoText(input.stamp.directory ? EISDIR : input.error));
+    CannotRead(form, pathText, reason);
     return;
   }
   // A fifo or a device would block or never end when opened.
   if (!input.stamp.regular) {
-    form.Memo1.Add(pathText + kLogNotRegularFile);
+    form.LogSkipped(pathText + kLogNotRegularFile);
     return;
   }
   form.StatusBar1.SetSimpleText(pathText);
   form.host.ProcessMessages();
 
   if (input.stamp.size > kMaxScanBytes) {
-    form.Memo1.Add(pathText + kLogTooLarge);
+    form.LogSkipped(pathText + kLogTooLarge);
     return;
   }
   const std::shared_ptr<TLoadResult>& loaded = input.loaded;
   if (!loaded) {
-    form.Memo1.Add(pathText + kLogCannotOpen);
+    form.LogSkipped(pathText + kLogCannotOpen + u" (" + FromUtf8(ErrnoText(input.error)) + u")");
     return;
   }
   // The views decode and split their texts only when someone looks.
@@ -342,9 +364,10 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   form.Memo2.SetTextSource([shown] { return DecodeCp932(shown->rawBytes); });
   form.Memo3.SetTextSource([shown] { return shown->text; });
   if (loaded->rawBytes.empty()) {
-    form.host.MessageBox(kCannotRead, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
+    CannotRead(form, pathText, kReasonEmpty);
     return;
   }
+  form.checkedFiles[pathText] = {input.stamp, input.contentHash};
 
   const TFileFacts facts{pathText,
                          loaded->encodingName,

@@ -23,7 +23,9 @@ inline constexpr std::int64_t kMaxScanBytes = 1048576;
 // raw text in Memo2 and the converted text in Memo3, the path in
 // StatusBar1. No row for a file that is too large, cannot be opened, is
 // not a regular file (a fifo or socket is never opened), or holds no text;
-// a missing or empty file shows the "cannot be read" message box. Stops
+// a missing or empty file shows the "cannot be read" message box with its
+// path and reason. Every file passed over gets a line naming it and the
+// reason through form.LogSkipped. Stops
 // before the next line when form.abortFlag is set or form.runningFlag is
 // clear (a block comment still open is then ended at that line with end
 // position "0").
@@ -37,6 +39,9 @@ struct TScanInput {
   FileStamp stamp;            // taken first; the scan re-checks it
   std::string modified;       // last-write time as listed
   std::shared_ptr<TLoadResult> loaded;  // read when regular and not too large
+  std::uint64_t contentHash = 0;        // of loaded->rawBytes
+  int error = 0;                        // errno of a failed stat or read
+  bool danglingLink = false;            // a link whose target is missing
   // With markers: the lines of loaded->text and FindMarkers of each.
   std::optional<TMarkerSet> markers;
   std::vector<UStringView> lines;

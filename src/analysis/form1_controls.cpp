@@ -122,4 +122,9 @@ void TForm1Controls::Log(UStringView message) {
   Memo1.Add(UString(message));
 }
 
+void TForm1Controls::LogSkipped(const UString& line, bool shownInBox) {
+  Memo1.Add(line);
+  skippedFiles.push_back({line, shownInBox});
+}
+
 }  // namespace larkspire

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/string_grid.h"
 #include "tables/language_table.h"
@@ -16,6 +18,14 @@ namespace larkspire {
 
 class TForm2;
 class TForm3;
+
+// What the check run read of a listed file: the list's time has whole
+// seconds only, so a file rewritten within the same second at the same size
+// is told apart by its content.
+struct TCheckedFile {
+  FileStamp stamp;
+  std::uint64_t contentHash = 0;
+};
 
 class TForm1Controls : public TForm {
  public:
@@ -51,6 +61,15 @@ class TForm1Controls : public TForm {
   TLanguageStaging languageStaging{};
   int languageEntryCount = 0;
   UString savedStyleName;
+  // Filled by the check run, keyed by the listed path (column 3).
+  std::unordered_map<UString, TCheckedFile> checkedFiles;
+  // Run-log lines about files or folders a run passed over, in order; a
+  // front end without a visible log shows those no box has shown.
+  struct TSkipped {
+    UString line;
+    bool shownInBox = false;
+  };
+  std::vector<TSkipped> skippedFiles;
 
   // The two dialogs, set by the program entry once they exist.
   TForm2* Form2 = nullptr;
@@ -58,6 +77,9 @@ class TForm1Controls : public TForm {
 
   // The message log: `message` as the status text and as a line of Memo1.
   void Log(UStringView message);
+  // A file or folder the run passes over: `line` (naming it and the reason)
+  // to Memo1 and to skippedFiles.
+  void LogSkipped(const UString& line, bool shownInBox = false);
   // True while a check or convert run is in progress.
   bool RunInProgress() const { return runningFlag != 0 || convertRunning; }
 };

@@ -1,11 +1,10 @@
 // The check list as the user works with it: the removal-mark toggle, the
 // tools started from a file name, and the CSV export.
-#include <cstdio>
-
 #include "analysis/check_list.h"
 #include "analysis/check_list_csv.h"
 #include "app/main_window.h"
 #include "app/pickers.h"
+#include "convert/write_rules.h"
 #include "platform/files.h"
 
 namespace larkspire {
@@ -28,16 +27,10 @@ bool EndsWithCsv(UStringView name) {
   return is(tail[0], u'c') && is(tail[1], u's') && is(tail[2], u'v');
 }
 
-// The CSV written to `path`; false when the file cannot be opened or a
-// write fails.
-bool WriteCsvFile(const TStringGrid& grid, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = WriteCheckListCsv(grid, [file](std::string_view bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  });
-  ok = (std::fclose(file) == 0) && ok;
-  return ok;
+// The CSV written to `path` (a link, fifo or device written through, a
+// regular file replaced whole); false with `error` set on failure.
+bool WriteCsvFile(const TStringGrid& grid, const std::string& path, TIoError& error) {
+  return WriteUserFile(path, [&grid](const TByteSink& sink) { return WriteCheckListCsv(grid, sink); }, &error);
 }
 
 }  // namespace
@@ -110,8 +103,16 @@ void TForm1::ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath) {
     if (EndsWithCsv(dialog.FileName)) break;
     dialog.FileName += u".csv";
   }
-  if (!WriteCsvFile(grid, TextToPath(dialog.FileName))) {
-    host.ShowMessage(kCannotSave);
+  const std::string path = TextToPath(dialog.FileName);
+  // Never over a file of the source tree or a file the convert run writes.
+  TWriteRules rules({Edit1.Text(), Edit2.Text()}, false, grid);
+  if (const auto refusal = rules.CheckListPath(path)) {
+    host.MessageBox(RefusalText(*refusal), kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+    return;
+  }
+  TIoError error;
+  if (!WriteCsvFile(grid, path, error)) {
+    host.ShowMessage(UString(kCannotSave) + u"\n" + PathToText(error.Text()));
     return;
   }
   host.ShowMessage(kSaved);

@@ -14,15 +14,15 @@ int RunCheckCommand(const TParsedArgs& args) {
   if (!ValidateCommonOptions(args, 0, options, error)) return UsageError(error);
 
   TCliSession session(options);
-  if (!session.Run(&TForm1::BitBtn3Click)) return kExitFailure;
+  if (!session.Run(&TForm1::BitBtn3Click)) return FinishRun(session, options, false);
   TForm1& form = session.Form();
   // An interrupted run still hands over the rows it found.
   const bool aborted = form.abortFlag != 0;
-  if (!WriteCsvOutput(form.StringGrid1, options.csv, error)) {
-    std::fprintf(stderr, "larkspire-cli: %s\n", error.c_str());
-    return kExitFailure;
+  if (!CsvTargetAllowed(form, options.csv, error) || !WriteCsvOutput(form.StringGrid1, options.csv, error)) {
+    FinishRun(session, options, false);
+    return RunError(error);
   }
-  return aborted || session.Host().ErrorCount() > 0 ? kExitFailure : kExitOk;
+  return FinishRun(session, options, !aborted && session.Host().ErrorCount() == 0);
 }
 
 }  // namespace larkspire::cli

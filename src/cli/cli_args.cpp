@@ -1,5 +1,7 @@
 #include "cli/cli_args.h"
 
+#include "cli/terminal_host.h"
+
 #include <cstdio>
 
 namespace larkspire::cli {
@@ -69,7 +71,8 @@ bool ParseArgs(std::span<const std::string> words, std::span<const TOptionSpec* 
 }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "larkspire-cli: %s\nTry 'larkspire-cli --help' for more information.\n", message.c_str());
+  std::fprintf(stderr, "larkspire-cli: %s\nTry 'larkspire-cli --help' for more information.\n",
+               ForTerminal(PathToText(message)).c_str());
   return kExitUsage;
 }
 

@@ -15,6 +15,7 @@ namespace larkspire::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // the run ended with a failure or an abort
 inline constexpr int kExitUsage = 2;    // bad usage
+inline constexpr int kExitSkipped = 3;  // with --strict: done, but files were passed over
 
 // One option a command accepts: "--name", or "--name VALUE" when valueName
 // is not empty.
@@ -41,7 +42,7 @@ struct TParsedArgs {
 bool ParseArgs(std::span<const std::string> words, std::span<const TOptionSpec* const> specs, TParsedArgs& out,
                std::string& error);
 
-// Prints "larkspire-cli: MESSAGE" and the usage hint on standard error and
+// Prints "larkspire-cli: MESSAGE" (control characters escaped) and the usage hint on standard error and
 // returns kExitUsage.
 int UsageError(const std::string& message);
 

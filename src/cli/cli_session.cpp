@@ -10,17 +10,31 @@
 
 #include "analysis/check_list_csv.h"
 #include "cli/commands.h"
+#include "convert/write_rules.h"
 #include "platform/files.h"
 
 namespace larkspire::cli {
 
 namespace {
 
-bool Readable(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  std::fclose(file);
-  return FileExists(path);
+// A regular file that can be opened for reading; a fifo would block.
+bool Readable(const std::string& path, std::string& why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    why = ErrnoText(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "not a regular file";
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = ErrnoText(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
 }
 
 bool WriteStream(const TStringGrid& grid, std::FILE* out) {
@@ -28,35 +42,6 @@ bool WriteStream(const TStringGrid& grid, std::FILE* out) {
     return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   });
   return ok && std::fflush(out) == 0 && !std::ferror(out);
-}
-
-// The mode a new file gets from the process's umask.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
-}
-
-bool WriteFileReplacing(const TStringGrid& grid, const std::string& path, std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat old {};
-  ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode());
-  std::FILE* out = ::fdopen(fd, "wb");
-  bool ok = out && WriteStream(grid, out);
-  const int savedErrno = errno;
-  if (out) ok = (std::fclose(out) == 0) && ok;
-  else ::close(fd);
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    error = path + ": " + std::strerror(savedErrno ? savedErrno : errno);
-    ::unlink(temp.c_str());
-  }
-  return ok;
 }
 
 }  // namespace
@@ -78,8 +63,9 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
     return false;
   }
   if (const std::string* settings = args.Value(kOptSettings.name)) {
-    if (!Readable(*settings)) {
-      error = "cannot read the settings file " + *settings;
+    std::string why;
+    if (!Readable(*settings, why)) {
+      error = "cannot read the settings file " + *settings + ": " + why;
       return false;
     }
     options.settings = *settings;
@@ -93,6 +79,7 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
   }
   options.verbose = args.Flag(kOptVerbose.name);
   options.yes = args.Flag(kOptYes.name);
+  options.strict = args.Flag(kOptStrict.name);
   if (const std::string* csv = args.Value(kOptCsv.name)) {
     if (csv->empty()) {
       error = "--csv needs a file name";
@@ -126,12 +113,51 @@ bool TCliSession::Run(void (TForm1::*handler)()) {
 }
 
 bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& file, std::string& error) {
-  if (file) return WriteFileReplacing(grid, *file, error);
+  if (file) {
+    TIoError failure;
+    const bool ok = WriteUserFile(*file, [&grid](const TByteSink& sink) { return WriteCheckListCsv(grid, sink); },
+                                  &failure);
+    if (!ok) error = "cannot write the check list: " + failure.Text();
+    return ok;
+  }
   if (!WriteStream(grid, stdout)) {
     error = std::string("standard output: ") + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+
+bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file, std::string& error) {
+  if (!file) return true;
+  TIoError failure;
+  if (!UserFileWritable(*file, &failure)) {
+    error = "cannot write the check list: " + failure.Text();
+    return false;
+  }
+  TWriteRules rules({form.Edit1.Text(), form.Edit2.Text()}, false, form.StringGrid1);
+  if (const auto refusal = rules.CheckListPath(*file)) {
+    error = "will not write the check list over " + *file +
+            (refusal->kind == TRefusalKind::ListIsTarget ? ": the convert run writes that file"
+                                                         : ": it is a file of the source tree");
+    return false;
+  }
+  return true;
+}
+
+int RunError(const std::string& error) {
+  std::fprintf(stderr, "larkspire-cli: %s\n", ForTerminal(PathToText(error)).c_str());
+  return kExitFailure;
+}
+
+int FinishRun(TCliSession& session, const TCommonOptions& options, bool ok) {
+  session.Host().Finish();
+  const std::size_t skipped = session.Form().skippedFiles.size();
+  if (skipped > 0)
+    std::fprintf(stderr, "larkspire-cli: %zu file%s or folder%s passed over (see the lines above)\n", skipped,
+                 skipped == 1 ? "" : "s", skipped == 1 ? "" : "s");
+  if (!ok) return kExitFailure;
+  return options.strict && skipped > 0 ? kExitSkipped : kExitOk;
 }
 
 }  // namespace larkspire::cli

@@ -21,6 +21,7 @@ struct TCommonOptions {
   std::string dest;                     // --dest DST
   bool verbose = false;
   bool yes = false;
+  bool strict = false;                  // --strict: files passed over give kExitSkipped
   std::optional<std::string> csv;       // --csv FILE; standard output when absent
 };
 
@@ -51,9 +52,24 @@ class TCliSession {
   std::unique_ptr<TApplicationForms> m_forms;
 };
 
-// Writes the check list as the CSV export does: to `file` (replaced whole,
-// through a temporary file beside it) or to standard output. False with
-// `error` set when a write fails.
+// Writes the check list as the CSV export does: to `file` (see
+// WriteUserFile: a regular file replaced whole, a link, fifo or terminal
+// written through) or to standard output. False with `error` set when a
+// write fails.
 bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& file, std::string& error);
+
+// Whether the check list may go to `file` after a run over the form's
+// folders and list: never over a listed source file or a destination copy,
+// never into a folder or a block device. Checked before the run's first
+// write. False with `error` set otherwise.
+bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file, std::string& error);
+
+// Prints the errors of `error` ("larkspire-cli: ...") and returns
+// kExitFailure.
+int RunError(const std::string& error);
+
+// The exit status of a run that ended with `ok`: a summary line when files
+// were passed over, and kExitSkipped for them with --strict.
+int FinishRun(TCliSession& session, const TCommonOptions& options, bool ok);
 
 }  // namespace larkspire::cli

@@ -13,11 +13,13 @@ const TOptionSpec kOptUpdatedOnly{"updated-only", "", "only files newer than the
 const TOptionSpec kOptDest{"dest", "DST", "destination folder (for --updated-only)"};
 const TOptionSpec kOptVerbose{"verbose", "", "copy the run log to standard error"};
 const TOptionSpec kOptYes{"yes", "", "answer Yes to the questions"};
+const TOptionSpec kOptStrict{"strict", "", "exit with status 3 when files or folders were passed over"};
 
 namespace {
 
-constexpr std::array<const TOptionSpec*, 6> kCheckOptions = {&kOptCsv,        &kOptSettings, &kOptNoSubfolders,
-                                                             &kOptUpdatedOnly, &kOptDest,     &kOptVerbose};
+constexpr std::array<const TOptionSpec*, 7> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
+                                                             &kOptUpdatedOnly, &kOptDest, &kOptVerbose,
+                                                             &kOptStrict};
 
 const std::array<TCliCommand, 2> kCommands = {{
     {"check", "check SRC [--csv FILE] [options]",

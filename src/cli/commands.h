@@ -23,7 +23,8 @@ struct TCliCommand {
 std::span<const TCliCommand> CliCommands();
 
 // The options shared by the run commands (see cli_session.h).
-extern const TOptionSpec kOptSettings, kOptNoSubfolders, kOptUpdatedOnly, kOptDest, kOptVerbose, kOptCsv, kOptYes;
+extern const TOptionSpec kOptSettings, kOptNoSubfolders, kOptUpdatedOnly, kOptDest, kOptVerbose, kOptCsv, kOptYes,
+    kOptStrict;
 
 // The commands.
 int RunCheckCommand(const TParsedArgs& args);

@@ -51,11 +51,11 @@ constexpr TStateFlag kStateFlags[] = {
     {&kOptJoinLines, &TForm1Controls::CheckBox9, true},
 };
 
-constexpr std::array<const TOptionSpec*, 16> kConvertOptions = {
+constexpr std::array<const TOptionSpec*, 17> kConvertOptions = {
     &kOptConvertCsv,    &kOptYes,          &kOptSettings,     &kOptNoSubfolders,
-    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptSkipUncommented,
-    &kOptNoSingleLine,  &kOptNoBlock,      &kOptKeepJapanese, &kOptKeepJapaneseLineStart,
-    &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines};
+    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptStrict,
+    &kOptSkipUncommented, &kOptNoSingleLine, &kOptNoBlock,    &kOptKeepJapanese,
+    &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines};
 
 }  // namespace
 
@@ -77,8 +77,10 @@ int RunConvertCommand(const TParsedArgs& parsed) {
 
   TCliSession session(options);
   TForm1& form = session.Form();
-  if (!session.Run(&TForm1::BitBtn3Click)) return kExitFailure;
-  if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return kExitFailure;
+  if (!session.Run(&TForm1::BitBtn3Click)) return FinishRun(session, options, false);
+  if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return FinishRun(session, options, false);
+  // The list's place is checked before the run's first write.
+  if (!CsvTargetAllowed(form, options.csv, error)) return RunError(error);
 
   // As if the user unticked the bulk boxes, then set the rest quietly.
   for (const TBulkFlag& flag : kBulkFlags) {
@@ -91,13 +93,10 @@ int RunConvertCommand(const TParsedArgs& parsed) {
   TConvertResult result = TConvertResult::Failed;
   const bool ok = RunHandler(session.Host(), [&] { result = ConvertRun(form); });
   session.Host().Finish();
-  if (!ok) return kExitFailure;
-  if (options.csv && !WriteCsvOutput(form.StringGrid1, options.csv, error)) {
-    std::fprintf(stderr, "larkspire-cli: %s\n", error.c_str());
-    return kExitFailure;
-  }
+  if (!ok) return FinishRun(session, options, false);
+  if (options.csv && !WriteCsvOutput(form.StringGrid1, options.csv, error)) return RunError(error);
   const bool done = result == TConvertResult::Finished || result == TConvertResult::EmptyList;
-  return done && session.Host().ErrorCount() == 0 ? kExitOk : kExitFailure;
+  return FinishRun(session, options, done && session.Host().ErrorCount() == 0);
 }
 
 }  // namespace larkspire::cli

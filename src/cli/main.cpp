@@ -38,7 +38,8 @@ void PrintUsage(std::FILE* out) {
   std::fputs("\nRun 'larkspire-cli COMMAND --help' for the options of a command.\n"
              "  --help             show this text\n"
              "  --version          show the version\n"
-             "\nExit status: 0 done, 1 the run failed or was aborted, 2 bad usage.\n",
+             "\nExit status: 0 done, 1 the run failed or was aborted, 2 bad usage,\n"
+             "3 done with --strict but files or folders were passed over.\n",
              out);
 }
 

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "analysis/check_list.h"
+#include "platform/files.h"
 
 namespace larkspire::cli {
 
@@ -13,7 +15,25 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnInterrupt(int signal) {
+  if (g_interrupted == 0) {
+    g_interrupted = 1;
+    return;
+  }
+  // Asked twice: end now, without leaving a temporary file behind.
+  RemovePendingTemporaryFile();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// \xNN for a value below 0x100, \uNNNN above.
+void AppendEscape(std::string& out, unsigned value) {
+  static const char* hex = "0123456789ABCDEF";
+  out += value < 0x100 ? "\\x" : "\\u";
+  for (int shift = value < 0x100 ? 4 : 12; shift >= 0; shift -= 4) out.push_back(hex[(value >> shift) & 15]);
+}
 
 // The pump does its terminal work at most this often.
 constexpr auto kPumpInterval = std::chrono::milliseconds(15);
@@ -46,18 +66,46 @@ UString FitTail(UStringView text, int columns) {
 
 }  // namespace
 
+std::string ForTerminal(UStringView text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t plain = 0;  // start of the run not yet converted
+  auto flush = [&](std::size_t end) {
+    out += ToUtf8(text.substr(plain, end - plain));
+    plain = end + 1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    if ((ch < 0x20 && ch != u'\n' && ch != u'\t') || (ch >= 0x7F && ch <= 0x9F)) {
+      flush(i);
+      AppendEscape(out, ch);
+    } else if (ch >= 0xDC80 && ch <= 0xDCFF) {
+      // A byte that did not decode: unpaired, it stands for that byte.
+      const bool paired = i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+      if (paired) continue;
+      flush(i);
+      AppendEscape(out, static_cast<unsigned>(ch - 0xDC00));
+    } else if (ch == 0x2028 || ch == 0x2029 || ch == 0x202E || ch == 0x2066 || ch == 0x2067 || ch == 0x2068 ||
+               ch == 0x2069 || ch == 0x202A || ch == 0x202B || ch == 0x202C || ch == 0x202D) {
+      // Line separators and direction overrides reorder what a terminal shows.
+      flush(i);
+      AppendEscape(out, ch);
+    }
+  }
+  flush(text.size());
+  return out;
+}
+
 TerminalHost::TerminalHost(Options options, std::FILE* err) : m_options(options), m_err(err) {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  // A second Ctrl-C ends the program at once.
-  action.sa_flags = SA_RESETHAND;
-  ::sigaction(SIGINT, &action, &m_oldAction);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &action, &m_oldActions[i]);
 }
 
 TerminalHost::~TerminalHost() {
   Finish();
-  ::sigaction(SIGINT, &m_oldAction, nullptr);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &m_oldActions[i], nullptr);
 }
 
 bool TerminalHost::Interrupted() { return g_interrupted != 0; }
@@ -65,13 +113,14 @@ bool TerminalHost::Interrupted() { return g_interrupted != 0; }
 void TerminalHost::Watch(TForm1Controls* form) {
   m_form = form;
   m_logShown = 0;
+  m_skippedShown = 0;
   m_logGeneration = form ? form->Memo1.ReplaceCount() : 0;
 }
 
 TModalResult TerminalHost::MessageBox(UStringView text, UStringView caption, TMsgButtons buttons, TMsgIcon) {
   ClearProgress();
   FlushLog();
-  const std::string line = caption.empty() ? ToUtf8(text) : ToUtf8(caption) + ": " + ToUtf8(text);
+  const std::string line = caption.empty() ? ForTerminal(text) : ForTerminal(caption) + ": " + ForTerminal(text);
   std::fprintf(m_err, "%s\n", line.c_str());
   std::fflush(m_err);
   switch (buttons) {
@@ -89,7 +138,7 @@ void TerminalHost::ShowError(UStringView text) {
   ClearProgress();
   FlushLog();
   ++m_errors;
-  std::fprintf(m_err, "larkspire-cli: error: %s\n", ToUtf8(text).c_str());
+  std::fprintf(m_err, "larkspire-cli: error: %s\n", ForTerminal(text).c_str());
   std::fflush(m_err);
 }
 
@@ -107,7 +156,7 @@ void TerminalHost::ProcessMessages() {
   const auto now = std::chrono::steady_clock::now();
   if (now - m_lastPump < kPumpInterval) return;
   m_lastPump = now;
-  if (m_options.verbose) {
+  if (m_options.verbose || (m_form && m_skippedShown < m_form->skippedFiles.size())) {
     ClearProgress();
     FlushLog();
   }
@@ -123,7 +172,7 @@ void TerminalHost::DrawProgress() {
   const UString head = IntToStr(rows) + u" rows  ";
   const int columns = TerminalColumns(m_err) - 1;
   const UString line = head + FitTail(m_form->StatusBar1.SimpleText(), columns - static_cast<int>(head.size()));
-  std::fprintf(m_err, "\r\x1b[K%s", ToUtf8(line).c_str());
+  std::fprintf(m_err, "\r\x1b[K%s", ForTerminal(line).c_str());
   std::fflush(m_err);
   m_progressShown = true;
 }
@@ -135,14 +184,25 @@ void TerminalHost::ClearProgress() {
 }
 
 void TerminalHost::FlushLog() {
-  if (!m_options.verbose || !m_form) return;
+  if (!m_form) return;
+  if (!m_options.verbose) {
+    // Files passed over are said without --verbose too.
+    const auto& skipped = m_form->skippedFiles;
+    if (m_skippedShown > skipped.size()) m_skippedShown = 0;
+    for (; m_skippedShown < skipped.size(); ++m_skippedShown) {
+      if (!skipped[m_skippedShown].shownInBox)
+        std::fprintf(m_err, "%s\n", ForTerminal(skipped[m_skippedShown].line).c_str());
+    }
+    std::fflush(m_err);
+    return;
+  }
   const TMemo& log = m_form->Memo1;
   if (log.ReplaceCount() != m_logGeneration) {
     m_logGeneration = log.ReplaceCount();
     m_logShown = 0;
   }
   for (; m_logShown < log.LineCount(); ++m_logShown)
-    std::fprintf(m_err, "%s\n", ToUtf8(log.Line(m_logShown)).c_str());
+    std::fprintf(m_err, "%s\n", ForTerminal(log.Line(m_logShown)).c_str());
   std::fflush(m_err);
 }
 

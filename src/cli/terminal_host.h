@@ -17,6 +17,11 @@
 
 namespace larkspire::cli {
 
+// `text` as UTF-8 safe to print on a terminal: control characters other
+// than line feed and tab (ESC, CR, DEL, C1) become \xNN or \uNNNN, and a
+// byte that did not decode is shown as \xNN.
+std::string ForTerminal(UStringView text);
+
 class TerminalHost : public Host {
  public:
   struct Options {
@@ -38,8 +43,13 @@ class TerminalHost : public Host {
   void Finish();
   // Errors shown through ShowError so far.
   int ErrorCount() const { return m_errors; }
-  // True once Ctrl-C was pressed while this host was alive.
+  // True once Ctrl-C, SIGTERM or SIGHUP arrived while this host was alive.
+  // The run then stops at its next pump as if aborted; a second signal
+  // removes the temporary file being written and ends the program at once.
   static bool Interrupted();
+  // Lines of form.skippedFiles shown so far (they are shown without
+  // --verbose too).
+  std::size_t SkippedShown() const { return m_skippedShown; }
 
   TModalResult MessageBox(UStringView text, UStringView caption, TMsgButtons buttons, TMsgIcon icon) override;
   void ShowError(UStringView text) override;
@@ -67,7 +77,8 @@ class TerminalHost : public Host {
   // Run-log lines already printed, and the replace count they belong to.
   int m_logShown = 0;
   unsigned long m_logGeneration = 0;
-  struct sigaction m_oldAction {};
+  std::size_t m_skippedShown = 0;
+  struct sigaction m_oldActions[3] {};
 };
 
 }  // namespace larkspire::cli

@@ -1,6 +1,7 @@
 #include "convert/convert_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "analysis/check_list.h"
 #include "analysis/line_ops.h"
 #include "convert/removal.h"
+#include "convert/write_rules.h"
 #include "convert/writer.h"
 #include "platform/files.h"
 #include "platform/read_ahead.h"
@@ -78,6 +80,7 @@ struct TConvertInput {
   FileStamp stamp;
   UString lineBreakName;
   std::optional<TLoadResult> loaded;  // only regular files are read ahead
+  std::uint64_t contentHash = 0;      // of loaded->rawBytes
 };
 
 TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
@@ -91,6 +94,7 @@ TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName) {
   TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt};
   // Anything else (a fifo could block for ever) is left to the run.
   if (input.stamp.regular) input.loaded = LoadTextFile(path, ConvertLoadOptions(lineBreakName));
+  if (input.loaded) input.contentHash = ContentHash(input.loaded->rawBytes);
   return input;
 }
 
@@ -100,14 +104,19 @@ std::size_t Weight(const TConvertInput& input) {
 
 class TConvertRun {
  public:
-  TConvertRun(TForm1Controls& form, TRunFolders folders)
-      : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_removal(form) {
+  TConvertRun(TForm1Controls& form, TRunFolders folders, bool inPlace)
+      : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_inPlace(inPlace), m_removal(form) {
     m_outputFolder = OutputFolderInsideSource(m_folders);
   }
 
   TConvertResult Run();
 
  private:
+  // Every destination copy the run would write is allowed (see
+  // write_rules.h); false after the refusal's message.
+  bool TargetsAllowed();
+  // A failure of the file system, named with its file and reason.
+  void ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown);
   // The files the run will load, in order, read ahead on a worker thread.
   void StartReadingAhead();
   // A listed file below the destination folder, when that folder lies
@@ -119,6 +128,9 @@ class TConvertRun {
   bool HandleTickedRow(int row);
   bool FileChange(int row, const UString& path);
   bool ChangeCheck(int row, const UString& path, const FileStamp& stamp);
+  // The content read now is what the check read (when the check run saw
+  // the file in this session).
+  bool ContentCheck(const UString& path, std::uint64_t contentHash);
   bool Flush(bool pump);
   TConvertResult AbortEnd();
   void Finish();
@@ -126,6 +138,7 @@ class TConvertRun {
   TForm1Controls& m_form;
   TStringGrid& m_grid;
   TRunFolders m_folders;
+  bool m_inPlace;
   TCommentRemoval m_removal;
   UString m_loadedPath;
   UString m_encoding, m_lineBreak, m_eof;
@@ -147,6 +160,7 @@ TConvertResult TConvertRun::Run() {
   m_form.Memo3.Clear();
   m_form.abortFlag = 0;
   try {
+    if (!TargetsAllowed()) return TConvertResult::Failed;
     StartReadingAhead();
     for (int row = 1; row < m_grid.RowCount(); ++row) {
       m_grid.SetTopRow(std::max(1, std::min(row, m_grid.RowCount() - m_grid.VisibleRowCount())));
@@ -164,6 +178,31 @@ TConvertResult TConvertRun::Run() {
     // Ends like a failure: what was written stays, nothing more is.
     return TConvertResult::Failed;
   }
+}
+
+bool TConvertRun::TargetsAllowed() {
+  TWriteRules rules(m_folders, m_inPlace, m_grid);
+  UString previous;
+  for (int row = 1; row < m_grid.RowCount(); ++row) {
+    if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
+    if (m_grid.CellEquals(colFile, row, previous) || IsEarlierOutput(row)) continue;
+    previous = m_grid.Cell(colFile, row);
+    // Files outside the source folder are refused when their turn comes.
+    if (!IsBelowFolder(previous, m_folders.source)) continue;
+    if (const auto refusal = rules.CheckTarget(previous)) {
+      const UString text = RefusalText(*refusal);
+      m_form.Log(text);
+      m_form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+      return false;
+    }
+  }
+  return true;
+}
+
+void TConvertRun::ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown) {
+  const UString line = FormatMessage(logFormat, {path});
+  m_form.Log(line);
+  if (!boxShown && error) m_form.host.ShowMessage(line + u"\n" + PathToText(error.Text()));
 }
 
 void TConvertRun::StartReadingAhead() {
@@ -204,8 +243,9 @@ bool TConvertRun::HandleTickedRow(int row) {
   m_eof.assign(m_grid.CellView(colEof, row));
   const UStringView marker = m_grid.CellView(colMarker, row);
   if (marker == kNoComment || !WriterProducesEncoding(m_encoding)) {
-    if (!CopyUnchangedFile(m_folders, path)) {
-      m_form.Log(FormatMessage(msg::kCopyFailed, {path}));
+    TIoError error;
+    if (!CopyUnchangedFile(m_folders, path, &error)) {
+      ReportFailure(msg::kCopyFailed, path, error, false);
       return false;
     }
     m_form.Log(FormatMessage(msg::kCopied, {path}));
@@ -225,7 +265,8 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   }
   const std::string nativePath = TextToPath(path);
   if (!FileExists(nativePath)) {
-    m_form.host.ShowMessage(FormatMessage(msg::kFileMissing, {path}));
+    const int code = DirectoryExists(nativePath) ? EISDIR : (errno != 0 ? errno : ENOENT);
+    m_form.host.ShowMessage(FormatMessage(msg::kFileMissing, {path}) + u"\n" + FromUtf8(ErrnoText(code)));
     return false;
   }
   if (!m_loadedPath.empty() && !m_copied && !Flush(true)) return false;
@@ -235,19 +276,26 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   TMarkerSet markers = LanguageLookupFor(m_form, path);
   const UStringView lineBreak = m_grid.CellView(colLineBreak, row);
   std::optional<TLoadResult> loaded;
+  std::uint64_t contentHash = 0;
   // What was read ahead counts only while the file is still the one read.
   std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
   if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
     loaded = std::move(ahead->loaded);
+    contentHash = ahead->contentHash;
   } else {
     TLoadOptions options = ConvertLoadOptions(lineBreak);
     options.pump = [this] { m_form.host.ProcessMessages(); };
+    errno = 0;
     loaded = LoadTextFile(nativePath, options);
+    if (!loaded) {
+      const UString line = FormatMessage(msg::kCannotRead, {path});
+      m_form.Memo1.Add(line);
+      m_form.host.ShowMessage(line + u"\n" + FromUtf8(ErrnoText(errno != 0 ? errno : EIO)));
+      return false;
+    }
+    contentHash = ContentHash(loaded->rawBytes);
   }
-  if (!loaded) {
-    m_form.Memo1.Add(FormatMessage(msg::kCannotRead, {path}));
-    return false;
-  }
+  if (!ContentCheck(path, contentHash)) return false;
   const std::string& raw = loaded->rawBytes;
   m_endsWithBreak = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
   m_removal.Load(std::move(markers), std::move(loaded->text));
@@ -257,6 +305,15 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   m_loadedPath = path;
   m_copied = false;
   return true;
+}
+
+bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {
+  const auto checked = m_form.checkedFiles.find(path);
+  if (checked == m_form.checkedFiles.end() || checked->second.contentHash == contentHash) return true;
+  const UString message = FormatMessage(msg::kContentChanged, {path});
+  m_form.Log(message);
+  m_form.host.MessageBox(message + msg::kAbortedSuffix, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+  return false;
 }
 
 bool TConvertRun::ChangeCheck(int row, const UString& path, const FileStamp& stamp) {
@@ -279,8 +336,10 @@ bool TConvertRun::Flush(bool pump) {
   // end ("...LF }" reads as "LF"); a file that does not end in a line break
   // must not gain one.
   const UStringView eof = m_endsWithBreak ? UStringView(m_eof) : UStringView(u"NONE");
-  if (!SaveConvertedLines(m_form, m_folders, m_loadedPath, m_removal.Output(), m_encoding, m_lineBreak, eof)) {
-    m_form.Log(FormatMessage(msg::kSaveFailed, {m_loadedPath}));
+  TIoError error;
+  if (!SaveConvertedLines(m_form, m_folders, m_loadedPath, m_removal.Output(), m_encoding, m_lineBreak, eof, &error)) {
+    // The writer has shown its box with the file and the reason.
+    ReportFailure(msg::kSaveFailed, m_loadedPath, error, true);
     return false;
   }
   m_form.Log(FormatMessage(msg::kSaved, {m_loadedPath}));
@@ -343,8 +402,9 @@ std::optional<TConvertResult> StartChecks(TForm1Controls& form, TRunFolders& fol
     return TConvertResult::NotStarted;
   }
   const std::string destination = TextToPath(folders.destination);
-  if (!DirectoryExists(destination) && !ForceDirectories(destination)) {
-    form.host.ShowMessage(msg::kDestinationNotCreated);
+  TIoError error;
+  if (!DirectoryExists(destination) && !ForceDirectories(destination, &error)) {
+    form.host.ShowMessage(UString(msg::kDestinationNotCreated) + u"\n" + PathToText(error.Text()));
     return TConvertResult::NotStarted;
   }
   if (CheckListIsEmpty(form.StringGrid1)) return TConvertResult::EmptyList;
@@ -361,7 +421,8 @@ TConvertResult ConvertRun(TForm1Controls& form) {
   guard.ShowHourGlass();
   // The folders are taken once: text typed into the fields while the run
   // pumps events must not redirect it (or turn it into an in-place run).
-  return TConvertRun(form, std::move(folders)).Run();
+  const bool inPlace = SameFolder(folders.source, folders.destination);
+  return TConvertRun(form, std::move(folders), inPlace).Run();
 }
 
 void RequestAbort(TForm1Controls& form) { form.abortFlag = 1; }

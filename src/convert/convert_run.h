@@ -30,6 +30,19 @@ inline constexpr char16_t kFinished[] = u"変換が終了しました";
 // (the folder text was changed after the check): its destination copy would
 // land in the wrong place.
 inline constexpr char16_t kOutsideSource[] = u"%s \n読込元フォルダ内のファイルではありません。\nチェックをやり直してください。";
+// A destination copy that would change the source tree ("%s" the listed
+// file, then the copy's path). Checked for every file before the first
+// write.
+inline constexpr char16_t kTargetInSource[] =
+    u"%s \n保存先 %s が読込元フォルダの中になるため、保存できません。\n保存先フォルダを確認してください。";
+inline constexpr char16_t kTargetIsSource[] =
+    u"%s \n保存先 %s が読込元のファイルと重なるため、保存できません。\n保存先フォルダを確認してください。";
+// The check list named for export over a file it must not replace.
+inline constexpr char16_t kListOverSource[] = u"%s \n読込元フォルダのファイルには保存できません。";
+inline constexpr char16_t kListOverTarget[] = u"%s \n変換で保存するファイルには保存できません。";
+// A file changed since the check although its listed time and size agree
+// (rewritten within the same second at the same size).
+inline constexpr char16_t kContentChanged[] = u"%s \nチェックの後でファイルの内容が変更されています。";
 }  // namespace convert_messages
 
 // Replaces each "%s" of `format` by the next argument, in order.

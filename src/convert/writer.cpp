@@ -47,34 +47,38 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
   return bytes;
 }
 
-std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath) {
+std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath, TIoError* error) {
   std::string target = DestinationCopy(folders.source, folders.destination, sourcePath);
   const std::string folder = ExtractFileDir(target);
-  if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder)) return {};
+  if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder, error)) return {};
   return target;
 }
 
 bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
                         std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
-                        UStringView eofName) {
-  const std::string target = PrepareDestination(folders, sourcePath);
-  if (target.empty()) return false;
+                        UStringView eofName, TIoError* error) {
+  TIoError failure;
+  const auto fail = [&] {
+    form.host.ShowMessage(UString(kSaveFailed) + u"\n" + PathToText(failure.Text()));
+    if (error) *error = failure;
+    return false;
+  };
+  const std::string target = PrepareDestination(folders, sourcePath, &failure);
+  if (target.empty()) return fail();
   const auto bytes = BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.CheckBox9.Checked(), [&] {
     form.host.ProcessMessages();
     return form.abortFlag == 0;
   });
   if (!bytes) return false;
-  if (!WriteFileAtomic(target, *bytes)) {
-    form.host.ShowMessage(kSaveFailed);
-    return false;
-  }
+  const std::string source = TextToPath(sourcePath);
+  if (!WriteFileAtomic(target, *bytes, FilePermissions(source), &failure)) return fail();
   return true;
 }
 
-bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath) {
-  const std::string target = PrepareDestination(folders, sourcePath);
+bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath, TIoError* error) {
+  const std::string target = PrepareDestination(folders, sourcePath, error);
   if (target.empty()) return false;
-  return CopyFileAtomic(TextToPath(sourcePath), target);
+  return CopyFileAtomic(TextToPath(sourcePath), target, error);
 }
 
 }  // namespace larkspire

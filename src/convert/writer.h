@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/form1_controls.h"
+#include "platform/files.h"
 #include "platform/ustring.h"
 
 namespace larkspire {
@@ -38,21 +39,25 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
                                                const std::function<bool()>& keepGoing);
 
 // The destination copy of `sourcePath`, creating its folder with all missing
-// parents. Empty when the folder cannot be created.
-std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath);
+// parents. Empty (and `error` set when given) when the folder cannot be
+// created.
+std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath, TIoError* error = nullptr);
 
-// Save converted lines. True when the destination file was written whole.
-// False with nothing written when its folder cannot be created (no
-// message), when the abort flag is found set between two lines (pumping
-// before each line), or when the file cannot be written (message box
-// "ファイルを保存出来ませんでした。"). Reads CheckBox9.
+// Save converted lines. True when the destination file was written whole,
+// with the permission bits of the source file. False with nothing written
+// when the abort flag is found set between two lines (pumping before each
+// line; `error` stays clear), or when its folder cannot be created or the
+// file cannot be written (message box "ファイルを保存出来ませんでした。"
+// followed by the path and the system's reason, also in `error`). Reads
+// CheckBox9.
 bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
                         std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
-                        UStringView eofName);
+                        UStringView eofName, TIoError* error = nullptr);
 
-// Copy unchanged file, byte for byte. False when the folder cannot be
-// created or the copy fails (no message). A file copied onto itself is left
-// untouched and counts as copied.
-bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath);
+// Copy unchanged file, byte for byte, with its permission bits. False when
+// the folder cannot be created or the copy fails (no message; `error` names
+// the file and the reason). A file copied onto itself is left untouched and
+// counts as copied.
+bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath, TIoError* error = nullptr);
 
 }  // namespace larkspire

@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <random>
 
 namespace larkspire {
@@ -41,10 +46,62 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 std::string TempNameBeside(const std::string& path) {
+  static std::mutex mutex;
   static std::mt19937_64 rng{std::random_device{}()};
+  unsigned long long value = 0;
+  {
+    const std::lock_guard lock(mutex);
+    value = rng();
+  }
   char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".larkspire-%016llx.tmp", static_cast<unsigned long long>(rng()));
+  std::snprintf(suffix, sizeof suffix, ".larkspire-%016llx.tmp", value);
   return ExtractFilePath(path) + "." + ExtractFileName(path).substr(0, 100) + suffix;
+}
+
+// The temporary files being written right now, for a signal handler to
+// remove. A slot is claimed by setting its state to 1 (being filled), then
+// 2 (holds a name); the handler only reads slots in state 2.
+struct TPendingSlot {
+  std::atomic<int> state{0};
+  char name[PATH_MAX + 1]{};
+};
+std::array<TPendingSlot, 8> g_pending;
+
+// Registers `name` as pending while it lives.
+class TPendingTemp {
+ public:
+  explicit TPendingTemp(const std::string& name) {
+    if (name.size() > PATH_MAX) return;
+    for (TPendingSlot& slot : g_pending) {
+      int expected = 0;
+      if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+      std::memcpy(slot.name, name.c_str(), name.size() + 1);
+      slot.state.store(2);
+      m_slot = &slot;
+      return;
+    }
+  }
+  ~TPendingTemp() {
+    if (m_slot) m_slot->state.store(0);
+  }
+  TPendingTemp(const TPendingTemp&) = delete;
+  TPendingTemp& operator=(const TPendingTemp&) = delete;
+
+ private:
+  TPendingSlot* m_slot = nullptr;
+};
+
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+void SetError(TIoError* error, const std::string& path, int code) {
+  if (error) *error = {path, code != 0 ? code : EIO, {}};
 }
 
 }  // namespace
@@ -57,6 +114,11 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
   struct stat st {};
   return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::optional<std::int64_t> FileSize(const std::string& path) {
@@ -100,13 +162,17 @@ FileStamp GetFileStamp(const std::string& path) {
           static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::uint64_t ContentHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+
 bool ReadFileBytes(const std::string& path, std::string& out, std::size_t limit) {
   out.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
+    errno = code;
     return false;
   }
   // One byte more than the size, so that the read that meets the end of the
@@ -129,32 +195,180 @@ bool ReadFileBytes(const std::string& path, std::string& out, std::size_t limit)
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  const int code = errno;
   ::close(fd);
   out.resize(got);
+  errno = code;
   return ok;
 }
 
-bool ForceDirectories(const std::string& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  return DirectoryExists(path);
+std::string ErrnoText(int code) {
+  const char* name = ::strerrorname_np(code);
+  std::string text = std::strerror(code);
+  if (name) text.append(" (").append(name).append(")");
+  return text;
+}
+
+std::string TIoError::Text() const { return path + ": " + (reason.empty() ? ErrnoText(code) : reason); }
+
+bool ForceDirectories(const std::string& path, TIoError* error) {
+  if (path.empty()) {
+    SetError(error, path, ENOENT);
+    return false;
+  }
+  if (DirectoryExists(path)) return true;
+  // Made one level at a time, so that a failure names the level.
+  std::size_t pos = path.find_first_not_of(kPathDelim);
+  for (;;) {
+    pos = path.find(kPathDelim, pos);
+    const std::string part = path.substr(0, pos);
+    struct stat st {};
+    if (::stat(part.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        SetError(error, part, ENOTDIR);
+        return false;
+      }
+    } else if (errno != ENOENT || (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)) {
+      SetError(error, part, errno);
+      return false;
+    }
+    if (pos == std::string::npos) break;
+    pos = path.find_first_not_of(kPathDelim, pos);
+    if (pos == std::string::npos) break;
+  }
+  if (DirectoryExists(path)) return true;
+  SetError(error, path, errno);
+  return false;
 }
 
 bool SetCurrentDirectory(const std::string& path) { return !path.empty() && ::chdir(path.c_str()) == 0; }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-  const std::string temp = TempNameBeside(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes);
-  // Keep the mode of a file we replace.
+std::optional<unsigned> FilePermissions(const std::string& path) {
   struct stat st {};
-  if (ok && StatPath(path, st)) (void)::fchmod(fd, st.st_mode & 07777);
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!StatPath(path, st)) return std::nullopt;
+  return static_cast<unsigned>(st.st_mode & 0777);
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::optional<unsigned> mode, TIoError* error) {
+  return WriteFileAtomic(path, [bytes](const TByteSink& sink) { return sink(bytes); }, mode, error);
+}
+
+bool WriteFileAtomic(const std::string& path, const TByteSource& produce, std::optional<unsigned> mode,
+                     TIoError* error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    SetError(error, path, EISDIR);
+    return false;
+  }
+  const std::string temp = TempNameBeside(path);
+  const TPendingTemp pending(temp);
+  // Owner-only until the final mode is set: a private source must not be
+  // readable by others while its copy is written.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetError(error, errno == ENAMETOOLONG ? path : temp, errno);
+    return false;
+  }
+  const mode_t finalMode = mode ? static_cast<mode_t>(*mode) : (StatPath(path, st) ? (st.st_mode & 07777) : NewFileMode());
+  int failure = 0;
+  const bool produced = produce([fd, &failure](std::string_view bytes) {
+    if (WriteAll(fd, bytes)) return true;
+    failure = errno;
+    return false;
+  });
+  if (!produced && failure == 0) failure = EIO;
+  if (failure == 0 && ::fchmod(fd, finalMode) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(temp.c_str());
+    SetError(error, path, failure);
+    return false;
+  }
+  return true;
+}
+
+std::string OutputTarget(const std::string& path, TIoError* error) {
+  std::string target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    if (hops == 40) {
+      SetError(error, path, ELOOP);
+      return {};
+    }
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) {
+      SetError(error, target, errno);
+      return {};
+    }
+    link.resize(static_cast<std::size_t>(n));
+    target = (!link.empty() && link.front() == kPathDelim) ? link : ExtractFilePath(target) + link;
+  }
+}
+
+bool UserFileWritable(const std::string& path, TIoError* error) {
+  const std::string target = OutputTarget(path, error);
+  if (target.empty()) return false;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      SetError(error, path, errno);
+      return false;
+    }
+    const std::string folder = ExtractFileDir(target);
+    if (!folder.empty() && ::stat(folder.c_str(), &st) != 0) {
+      SetError(error, folder, errno);
+      return false;
+    }
+    if (!folder.empty() && !S_ISDIR(st.st_mode)) {
+      SetError(error, folder, ENOTDIR);
+      return false;
+    }
+    return true;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetError(error, path, EISDIR);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    if (error) *error = {path, EINVAL, S_ISBLK(st.st_mode) ? "a block device, not a file" : "a socket, not a file"};
+    return false;
+  }
+  return true;
+}
+
+bool WriteUserFile(const std::string& path, const TByteSource& produce, TIoError* error) {
+  if (!UserFileWritable(path, error)) return false;
+  const std::string target = OutputTarget(path, error);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+    return WriteFileAtomic(target, produce, std::nullopt, error);
+  // Written to as it is: replacing a fifo or a device node would break it.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    SetError(error, path, errno);
+    return false;
+  }
+  int failure = 0;
+  const bool produced = produce([fd, &failure](std::string_view bytes) {
+    if (WriteAll(fd, bytes)) return true;
+    failure = errno;
+    return false;
+  });
+  if (!produced && failure == 0) failure = EIO;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    SetError(error, path, failure);
+    return false;
+  }
+  return true;
+}
+
+void RemovePendingTemporaryFile() noexcept {
+  for (TPendingSlot& slot : g_pending)
+    if (slot.state.load() == 2) ::unlink(slot.name);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -162,19 +376,24 @@ bool SameFile(const std::string& a, const std::string& b) {
   return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool CopyFileAtomic(const std::string& from, const std::string& to) {
+bool CopyFileAtomic(const std::string& from, const std::string& to, TIoError* error) {
   if (SameFile(from, to)) return true;
-  std::string bytes;
-  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (::stat(from.c_str(), &st) != 0) {
+    SetError(error, from, errno);
     return false;
   }
-  ::close(fd);
-  if (!ReadFileBytes(from, bytes, static_cast<std::size_t>(-1) / 2)) return false;
-  return WriteFileAtomic(to, bytes);
+  // A fifo or device would block or never end.
+  if (!S_ISREG(st.st_mode)) {
+    SetError(error, from, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return false;
+  }
+  std::string bytes;
+  if (!ReadFileBytes(from, bytes, static_cast<std::size_t>(-1) / 2)) {
+    SetError(error, from, errno);
+    return false;
+  }
+  return WriteFileAtomic(to, bytes, static_cast<unsigned>(st.st_mode & 0777), error);
 }
 
 std::string ExtractFilePath(std::string_view path) {

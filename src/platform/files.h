@@ -3,6 +3,7 @@
 // system gives them).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ inline constexpr char kPathDelim = '/';
 // A regular file (or a link to one) exists at `path`.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// `path` itself is a symbolic link (whatever it points to).
+bool IsSymbolicLink(const std::string& path);
 // Size in bytes; nullopt when the file cannot be examined.
 std::optional<std::int64_t> FileSize(const std::string& path);
 // Last-write time as local "yyyy/mm/dd HH:MM:SS"; empty when unreadable.
@@ -40,20 +43,74 @@ FileStamp GetFileStamp(const std::string& path);
 // The stamp's modification time as local "yyyy/mm/dd HH:MM:SS".
 std::string FileAgeText(const FileStamp& stamp);
 
+// A 64-bit digest of `bytes` for telling two versions of a file apart
+// within one process (not stable across builds).
+std::uint64_t ContentHash(std::string_view bytes);
+
 // Reads at most `limit` bytes. False when the file cannot be opened or read.
 bool ReadFileBytes(const std::string& path, std::string& out, std::size_t limit);
 
+// Why a file operation failed: the path it failed on and the errno value
+// (0 when it did not fail).
+struct TIoError {
+  std::string path;
+  int code = 0;
+  std::string reason;  // said instead of the errno text when not empty
+  explicit operator bool() const { return code != 0; }
+  // "PATH: reason (ENAME)".
+  std::string Text() const;
+};
+// The system's reason for `code` with its symbolic name:
+// "No space left on device (ENOSPC)".
+std::string ErrnoText(int code);
+
 // Creates `path` with all missing parents; true when it exists afterwards.
-bool ForceDirectories(const std::string& path);
+// On failure `error` (when given) names the part that could not be made.
+bool ForceDirectories(const std::string& path, TIoError* error = nullptr);
 bool SetCurrentDirectory(const std::string& path);
 
 // Writes `bytes` to a temporary file in the target's folder and renames it
 // over `path` when complete, so the target is never left partly written.
-// False (target untouched, temporary removed) on any failure.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
-// Copies `from` to `to` byte for byte through a temporary file and rename.
-// Copying a file onto itself succeeds and leaves it untouched.
-bool CopyFileAtomic(const std::string& from, const std::string& to);
+// The file gets permission bits `mode` when given, else those of the file
+// it replaces, else 0666 less the umask; the temporary file is readable by
+// the owner only until then. False (target untouched, temporary removed,
+// `error` set when given) on any failure.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::optional<unsigned> mode = std::nullopt,
+                     TIoError* error = nullptr);
+// Bytes handed over in pieces: the sink answers false when a write failed;
+// a source hands every piece to the sink and answers false when it stopped.
+using TByteSink = std::function<bool(std::string_view)>;
+using TByteSource = std::function<bool(const TByteSink&)>;
+// WriteFileAtomic with the bytes from `produce`.
+bool WriteFileAtomic(const std::string& path, const TByteSource& produce, std::optional<unsigned> mode = std::nullopt,
+                     TIoError* error = nullptr);
+
+// Where a file named by the user for output really goes: `path` with a
+// symbolic link at its end followed (to its target, which may not exist
+// yet). Empty with `error` set for a dangling link whose target's folder
+// is missing, or a link loop.
+std::string OutputTarget(const std::string& path, TIoError* error = nullptr);
+// Writes a file named by the user (an exported list): a regular file is
+// replaced whole through a temporary file, a symbolic link is written
+// through to its target (the link stays), a fifo or a character device
+// (a terminal, /dev/null) is written to as it is. A folder, block device
+// or socket is refused, nothing written. False with `error` set on any
+// failure.
+bool WriteUserFile(const std::string& path, const TByteSource& produce, TIoError* error = nullptr);
+// What WriteUserFile would refuse, found without writing: a folder, a block
+// device or socket, a missing folder, a link loop. True when it may try.
+bool UserFileWritable(const std::string& path, TIoError* error = nullptr);
+
+// Copies `from` to `to` byte for byte through a temporary file and rename,
+// with the permission bits of `from`. Copying a file onto itself succeeds
+// and leaves it untouched.
+bool CopyFileAtomic(const std::string& from, const std::string& to, TIoError* error = nullptr);
+// Permission bits (rwx for owner, group, others) of the file at `path`.
+std::optional<unsigned> FilePermissions(const std::string& path);
+
+// Removes the temporary file of a write in progress, if any. Safe to call
+// from a signal handler: the program may end right after it.
+void RemovePendingTemporaryFile() noexcept;
 // Same file (device and inode) at both paths.
 bool SameFile(const std::string& a, const std::string& b);
 

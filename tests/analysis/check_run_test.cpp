@@ -21,6 +21,9 @@ namespace {
 using scantest::Rig;
 using scantest::TempDir;
 using scantest::WriteBytes;
+using scantest::CannotReadBox;
+using scantest::kIsAFolder;
+using scantest::kNoSuchFile;
 using Names = std::vector<std::string>;
 
 struct CheckRunTest : ::testing::Test {
@@ -196,12 +199,15 @@ TEST_F(CheckRunTest, NothingStartsWithoutASourceOrDuringAConvertRun) {
   EXPECT_TRUE(rig.host.boxes.empty());
 }
 
-TEST_F(CheckRunTest, AFolderThatCannotBeListedEmptiesTheListSilently) {
+TEST_F(CheckRunTest, AFolderThatCannotBeListedEmptiesTheListAndSaysWhy) {
   form.StringGrid1.SetCell(colFile, 1, u"stale");
   form.StringGrid1.SetRowCount(3);
   Run(dir / "missing");
   EXPECT_EQ(form.StringGrid1.RowCount(), 2);
-  EXPECT_TRUE(Log().empty());
+  const UString line = PathToText(dir / "missing") + kLogFolderUnreadable + u" (" + kNoSuchFile + u")";
+  EXPECT_EQ(Log(), std::vector<UString>{line});
+  ASSERT_EQ(form.skippedFiles.size(), 1u);
+  EXPECT_EQ(form.skippedFiles[0].line, line);
   EXPECT_TRUE(rig.host.boxes.empty());
 }
 
@@ -231,9 +237,16 @@ TEST_F(CheckRunTest, LinksFifosAndFilesThatChangeUnderTheRun) {
   };
   Run(dir.Path());
   EXPECT_EQ(ListedFiles(), (Names{"a.c", "link.c"}));
-  EXPECT_EQ(rig.BoxTexts(), (std::vector<UString>{kCannotRead, kCannotRead}));
+  EXPECT_EQ(rig.BoxTexts(), (std::vector<UString>{CannotReadBox(dir / "b.c", kNoSuchFile),
+                                                  CannotReadBox(dir / "d/e.c", kIsAFolder)}));
   const std::vector<UString> log = Log();
   EXPECT_NE(std::find(log.begin(), log.end(), PathToText(dir / "pipe.c") + kLogNotRegularFile), log.end());
+  // Each one passed over is named with its reason.
+  std::vector<UString> skipped;
+  for (const auto& entry : form.skippedFiles) skipped.push_back(entry.line);
+  EXPECT_EQ(skipped, (std::vector<UString>{PathToText(dir / "b.c") + kLogCannotRead + u" (" + kNoSuchFile + u")",
+                                           PathToText(dir / "d/e.c") + kLogCannotRead + u" (" + kIsAFolder + u")",
+                                           PathToText(dir / "pipe.c") + kLogNotRegularFile}));
 }
 
 TEST_F(CheckRunTest, VeryDeepFoldersAreNotSearched) {

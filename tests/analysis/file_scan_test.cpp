@@ -20,6 +20,9 @@ using scantest::ReadBytes;
 using scantest::Rig;
 using scantest::TempDir;
 using scantest::WriteBytes;
+using scantest::CannotReadBox;
+using scantest::kIsAFolder;
+using scantest::kNoSuchFile;
 using Rows = std::vector<std::string>;
 
 // Scans `bytes` stored as `name` in a fresh folder, as the check run does
@@ -218,8 +221,10 @@ TEST(FileScan, FilesWithoutTextShowTheCannotReadBox) {
     SCOPED_TRACE(c.name);
     Scan scan;
     EXPECT_EQ(scan.Run(c.bytes), Rows{});
-    EXPECT_EQ(scan.rig.BoxTexts(), std::vector<UString>{kCannotRead});
+    EXPECT_EQ(scan.rig.BoxTexts(), std::vector<UString>{CannotReadBox(scan.path, kReasonEmpty)});
     EXPECT_EQ(scan.rig.host.boxes[0].caption, u"Larkspire");
+    EXPECT_EQ(scan.rig.form.Memo1.Lines().Lines(),
+              std::vector<UString>{PathToText(scan.path) + kLogCannotRead + u" (" + kReasonEmpty + u")"});
   }
 }
 
@@ -228,7 +233,8 @@ TEST(FileScan, MissingFileOrFolderInItsPlace) {
   EXPECT_EQ(scan.RunExisting(), Rows{});
   std::filesystem::create_directory(scan.path);
   EXPECT_EQ(scan.RunExisting(), Rows{});
-  EXPECT_EQ(scan.rig.BoxTexts(), (std::vector<UString>{kCannotRead, kCannotRead}));
+  EXPECT_EQ(scan.rig.BoxTexts(),
+            (std::vector<UString>{CannotReadBox(scan.path, kNoSuchFile), CannotReadBox(scan.path, kIsAFolder)}));
 }
 
 TEST(FileScan, AFifoIsReportedAndNeverOpened) {

@@ -42,7 +42,7 @@ TEST(ScanPrefetch, AFileRemovedAfterItWasReadAheadIsReportedMissing) {
   std::filesystem::remove(dir / "b.c");
   FileScan(rig.form, prefetcher.Take(dir / "b.c"));
   EXPECT_EQ(rig.Rows({colMarker}), (std::vector<std::string>{"コメントなし"}));
-  EXPECT_EQ(rig.BoxTexts(), (std::vector<UString>{u"ファイルが読み込めませんでした。"}));
+  EXPECT_EQ(rig.BoxTexts(), (std::vector<UString>{CannotReadBox(dir / "b.c", kNoSuchFile)}));
 }
 
 TEST(ScanPrefetch, LinesSearchedForOtherMarkersAreSearchedAgain) {

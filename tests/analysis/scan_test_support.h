@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_texts.h"
 #include "analysis/check_list.h"
 #include "support/temp_dir.h"
 #include "analysis/form1_controls.h"
@@ -29,6 +30,13 @@ using testsupport::WriteBytes;
 
 // The main window's controls with both dialogs, as the program entry
 // connects them.
+// The box of a file that cannot be read: the message, the file, the reason.
+inline UString CannotReadBox(const std::string& path, UStringView reason) {
+  return UString(kCannotRead) + u"\n" + PathToText(path) + u"\n" + UString(reason);
+}
+inline constexpr char16_t kNoSuchFile[] = u"No such file or directory (ENOENT)";
+inline constexpr char16_t kIsAFolder[] = u"Is a directory (EISDIR)";
+
 struct Rig {
   ScriptedHost host;
   TForm1Controls form{host};

@@ -213,7 +213,8 @@ TEST_F(CsvTest, AFileThatCannotBeWrittenIsReported) {
   std::filesystem::create_directory(dir / "taken.csv");
   host.dialogAnswers = {PathToText(dir / "taken.csv")};
   form.BitBtn6Click();
-  EXPECT_EQ(Boxes(), std::vector<UString>{u"ファイルを保存出来ませんでした。"});
+  EXPECT_EQ(Boxes(), std::vector<UString>{u"ファイルを保存出来ませんでした。\n" + PathToText(dir / "taken.csv") +
+                                          u": Is a directory (EISDIR)"});
 }
 
 }  // namespace

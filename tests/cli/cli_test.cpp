@@ -190,8 +190,10 @@ TEST_F(CliTest, AnEmptyListStillGivesTheHeaderAndTheEmptyRow) {
   const CliRun run = Run({"check", dir / "src"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(Lines(run.out), (std::vector<std::string>{kHeader, kEmptyRow}));
-  // The message box of the empty file goes to standard error.
-  EXPECT_EQ(run.err, "Larkspire: ファイルが読み込めませんでした。\n");
+  // The message box of the empty file goes to standard error, naming it,
+  // and the summary says a file was passed over.
+  EXPECT_EQ(run.err, "Larkspire: ファイルが読み込めませんでした。\n" + (dir / "src/empty.c") +
+                         "\n空のファイルです\nlarkspire-cli: 1 file or folder passed over (see the lines above)\n");
 }
 
 TEST_F(CliTest, UpdatedOnlyComparesWithTheDestination) {

@@ -60,7 +60,8 @@ TEST_F(ConvertRun, StartChecksInOrder) {
   WriteBytes(dir / "plain", "x");
   form.Edit2.SetText(P(dir / "plain/out"));
   Run();
-  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{msg::kDestinationNotCreated});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{msg::kDestinationNotCreated + (u"\n" + P(dir / "plain")) +
+                                                 u": Not a directory (ENOTDIR)"});
 
   // An empty list: the destination is created and nothing else happens.
   rig.host.boxes.clear();
@@ -120,7 +121,8 @@ TEST_F(ConvertRun, DeletedFileEndsTheRunAndTheFileBeforeIsNotWritten) {
   rig.AddRow(src + "/b.c", 0, 0, 8, 11, u"//", u"SJIS", u"LF", u"LF");
   std::filesystem::remove(src + "/b.c");
   Run();
-  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{Fmt(msg::kFileMissing, P(src + "/b.c"))});
+  EXPECT_EQ(rig.BoxTexts(),
+            std::vector<UString>{Fmt(msg::kFileMissing, P(src + "/b.c")) + u"\nNo such file or directory (ENOENT)"});
   EXPECT_FALSE(FileExists(dst + "/a.c"));
   EXPECT_TRUE(Log().empty());
   EXPECT_EQ(rig.host.cursor, TCursor::Default);
@@ -132,7 +134,7 @@ TEST_F(ConvertRun, FileReplacedByAFolderEndsTheRun) {
   std::filesystem::remove(src + "/a.c");
   std::filesystem::create_directories(src + "/a.c");
   Run();
-  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{Fmt(msg::kFileMissing, P(src + "/a.c"))});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{Fmt(msg::kFileMissing, P(src + "/a.c")) + u"\nIs a directory (EISDIR)"});
   EXPECT_FALSE(std::filesystem::exists(dst + "/a.c"));
 }
 
@@ -268,20 +270,32 @@ TEST_F(ConvertRun, FailingWriteLeavesNoPartialFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
 
-  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{u"ファイルを保存出来ませんでした。"});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{u"ファイルを保存出来ませんでした。\n" + P(dst) +
+                                                 u"/a.c: File too large (EFBIG)"});
   EXPECT_EQ(Log(), std::vector<UString>{Fmt(msg::kSaveFailed, P(src + "/a.c"))});
   EXPECT_EQ(ReadBytes(dst + "/a.c"), "previous");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dst), std::filesystem::directory_iterator()), 1);
   EXPECT_EQ(ReadBytes(src + "/a.c"), big);
 }
 
-TEST_F(ConvertRun, UnwritableSubfolderIsLoggedAsASaveFailure) {
+TEST_F(ConvertRun, UnwritableSubfolderIsLoggedAsASaveFailureWithItsReason) {
   WriteBytes(src + "/sub/a.c", "int a; // c\n");
+  WriteBytes(src + "/sub/b.c", "int b;\n");
   rig.AddRow(src + "/sub/a.c", 0, 0, 8, 11, u"//", u"SJIS", u"LF", u"LF");
   WriteBytes(dst + "/sub", "a file where the folder should be");
   Run();
-  EXPECT_TRUE(rig.host.boxes.empty());
+  const UString reason = P(dst) + u"/sub: Not a directory (ENOTDIR)";
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{u"ファイルを保存出来ませんでした。\n" + reason});
   EXPECT_EQ(Log(), std::vector<UString>{Fmt(msg::kSaveFailed, P(src + "/sub/a.c"))});
+
+  // A copy says the same in its own words.
+  rig.host.boxes.clear();
+  form.Memo1.Clear();
+  ClearCheckList(form.StringGrid1);
+  rig.AddRow(src + "/sub/b.c", 0, 0, 0, 0, kNoComment, u"SJIS", u"LF", u"LF");
+  Run();
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{Fmt(msg::kCopyFailed, P(src + "/sub/b.c")) + u"\n" + reason});
+  EXPECT_EQ(Log(), std::vector<UString>{Fmt(msg::kCopyFailed, P(src + "/sub/b.c"))});
 }
 
 TEST_F(ConvertRun, RunsNeverOverlapAndTheFoldersAreFixedAtTheStart) {
@@ -322,19 +336,28 @@ TEST_F(ConvertRun, DestinationInsideTheSourceNeverConvertsItsOwnOutput) {
   WriteBytes(src + "/a.c", "int a; // c\n");
   WriteBytes(src + "/zzz/x.c", "int x; /* c */\n");
   rig.SetFolders(src, src + "/out");
-  for (int pass = 0; pass < 2; ++pass) {
-    SCOPED_TRACE(pass);
-    // The second check lists the output of the first run as well.
-    form.BitBtn3.Click();
-    form.Memo1.Clear();
-    Run();
-    EXPECT_EQ(ReadBytes(src + "/out/a.c"), "int a; \n");
-    EXPECT_EQ(ReadBytes(src + "/out/zzz/x.c"), "int x; \n");
-    EXPECT_FALSE(std::filesystem::exists(src + "/out/out"));
-    EXPECT_EQ(Log().back(), u" ");
-    EXPECT_TRUE(rig.host.boxes.empty());
-  }
+  form.BitBtn3.Click();
+  form.Memo1.Clear();
+  Run();
+  EXPECT_EQ(ReadBytes(src + "/out/a.c"), "int a; \n");
+  EXPECT_EQ(ReadBytes(src + "/out/zzz/x.c"), "int x; \n");
+  EXPECT_TRUE(rig.host.boxes.empty());
+  // The same list again: the output is ours to replace.
+  Run();
+  EXPECT_TRUE(rig.host.boxes.empty());
+
+  // A new check lists the output as files of the source tree, which a
+  // run never replaces: it stops before its first write.
+  WriteBytes(src + "/out/a.c", "edited by hand\n");
+  form.BitBtn3.Click();
   EXPECT_EQ(form.StringGrid1.RowCount(), 6);  // a.c, out/a.c, out/zzz/x.c, zzz/x.c
+  form.Memo1.Clear();
+  Run();
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{FormatMessage(msg::kTargetIsSource, {P(src + "/a.c"),
+                                                                                       P(src + "/out/a.c")}) +
+                                                 msg::kAbortedSuffix});
+  EXPECT_EQ(ReadBytes(src + "/out/a.c"), "edited by hand\n");
+  EXPECT_FALSE(std::filesystem::exists(src + "/out/out"));
   EXPECT_EQ(ReadBytes(src + "/a.c"), "int a; // c\n");
 }
 

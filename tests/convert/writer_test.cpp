@@ -144,18 +144,22 @@ TEST_F(WriterFiles, AbortLeavesNoFileAndKeepsTheOldOne) {
   EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(WriterFiles, FolderThatCannotBeMadeFailsSilently) {
+TEST_F(WriterFiles, FolderThatCannotBeMadeNamesItAndTheReason) {
   WriteBytes(dst + "/sub", "a regular file where a folder should be");
   EXPECT_FALSE(Save("sub/a.c", {u"x"}));
-  EXPECT_FALSE(CopyUnchangedFile(folders, PathToText(src + "/sub/a.c")));
-  EXPECT_TRUE(host.boxes.empty());
+  TIoError error;
+  EXPECT_FALSE(CopyUnchangedFile(folders, PathToText(src + "/sub/a.c"), &error));
+  EXPECT_EQ(error.Text(), dst + "/sub: Not a directory (ENOTDIR)");
+  // The copy is reported by the run; the save shows the writer's box.
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, u"ファイルを保存出来ませんでした。\n" + PathToText(dst) + u"/sub: Not a directory (ENOTDIR)");
 }
 
 TEST_F(WriterFiles, UnwritableTargetShowsTheWritersMessage) {
   std::filesystem::create_directories(dst + "/a.c");  // a folder in the way
   EXPECT_FALSE(Save("a.c", {u"x"}));
   ASSERT_EQ(host.boxes.size(), 1u);
-  EXPECT_EQ(host.boxes[0].text, u"ファイルを保存出来ませんでした。");
+  EXPECT_EQ(host.boxes[0].text, u"ファイルを保存出来ませんでした。\n" + PathToText(dst) + u"/a.c: Is a directory (EISDIR)");
   EXPECT_EQ(host.boxes[0].caption, u"Larkspire");
   EXPECT_TRUE(DirectoryExists(dst + "/a.c"));
   EXPECT_TRUE(Strays(dst, "a.c").empty());

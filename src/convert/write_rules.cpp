@@ -1,0 +1,132 @@
+#include "convert/write_rules.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "analysis/check_list.h"
+#include "analysis/destination.h"
+#include "convert/convert_run.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+
+namespace larkspire {
+
+namespace {
+
+std::string WithDelimiter(std::string folder) {
+  if (!EndsWithDelimiter(folder)) folder += kPathDelim;
+  return folder;
+}
+
+// A file that begins like an exported check list: replacing it with a new
+// list loses nothing of the tree.
+bool IsEarlierCheckList(const std::string& path) {
+  static const std::string head = EncodeCp932(u"\"実行\",\"チェック\",\"ファイル名\",");
+  std::string bytes;
+  return ReadFileBytes(path, bytes, head.size()) && bytes == head;
+}
+
+}  // namespace
+
+std::string TRealPaths::Of(const std::string& path) {
+  std::error_code ec;
+  const std::string folder = ExtractFileDir(path);
+  const std::string name = ExtractFileName(path);
+  if (folder.empty() || name.empty() || name == "." || name == "..") {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
+  }
+  auto found = m_folders.find(folder);
+  if (found == m_folders.end()) {
+    std::string real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec).string();
+    found = m_folders.emplace(folder, WithDelimiter(real)).first;
+  }
+  std::string real = found->second + name;
+  struct stat st {};
+  // Only a link at the end needs more than the folder's resolution.
+  if (::lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    real = std::filesystem::weakly_canonical(real, ec).string();
+  return real;
+}
+
+TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, const TStringGrid& grid)
+    : m_folders(folders), m_inPlace(inPlace) {
+  m_source = WithDelimiter(m_real.Of(TextToPath(folders.source) + "/."));
+  if (!folders.destination.empty()) {
+    m_destination = WithDelimiter(m_real.Of(TextToPath(folders.destination) + "/."));
+    m_destinationInside = m_destination != m_source && m_destination.starts_with(m_source);
+  }
+  UStringView previous;
+  for (int row = 1; row < grid.RowCount(); ++row) {
+    const UStringView file = grid.CellView(colFile, row);
+    if (file.empty() || file == previous) continue;
+    previous = file;
+    m_listed.insert(m_real.Of(TextToPath(file)));
+  }
+}
+
+bool TWriteRules::InSourceTree(const std::string& real) const {
+  if (!WithDelimiter(real).starts_with(m_source)) return false;
+  return !(m_destinationInside && real.starts_with(m_destination));
+}
+
+std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
+  const std::string target = DestinationCopy(m_folders.source, m_folders.destination, sourcePath);
+  const std::string real = m_real.Of(target);
+  const UString targetText = PathToText(target);
+  if (real == m_real.Of(TextToPath(sourcePath))) {
+    if (m_inPlace) return std::nullopt;
+    return TRefusal{TRefusalKind::TargetIsListed, UString(sourcePath), targetText};
+  }
+  if (m_listed.contains(real)) return TRefusal{TRefusalKind::TargetIsListed, UString(sourcePath), targetText};
+  if (InSourceTree(real)) return TRefusal{TRefusalKind::TargetInSource, UString(sourcePath), targetText};
+  return std::nullopt;
+}
+
+std::optional<TRefusal> TWriteRules::CheckTickedTargets(const TStringGrid& grid) {
+  UStringView previous;
+  for (int row = 1; row < grid.RowCount(); ++row) {
+    if (!grid.CellEquals(colCheck, row, u"1")) continue;
+    const UStringView file = grid.CellView(colFile, row);
+    if (file.empty() || file == previous) continue;
+    previous = file;
+    if (auto refusal = CheckTarget(file)) return refusal;
+  }
+  return std::nullopt;
+}
+
+std::optional<TRefusal> TWriteRules::CheckListPath(const std::string& listPath) {
+  const std::string target = OutputTarget(listPath);
+  // A link loop or the like fails when the list is written, with its reason.
+  if (target.empty()) return std::nullopt;
+  const std::string real = m_real.Of(target);
+  const UString pathText = PathToText(listPath);
+  if (m_listed.contains(real)) return TRefusal{TRefusalKind::ListIsSource, pathText, pathText};
+  if (!m_destination.empty() && !m_inPlace && WithDelimiter(real).starts_with(m_destination)) {
+    // Below the destination: is it where a listed file's copy goes?
+    const UString relative = PathToText(real.substr(m_destination.size()));
+    const std::string sourceSide = m_real.Of(m_source + TextToPath(relative));
+    if (m_listed.contains(sourceSide)) return TRefusal{TRefusalKind::ListIsTarget, pathText, pathText};
+  }
+  struct stat st {};
+  if (InSourceTree(real) && ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !IsEarlierCheckList(real))
+    return TRefusal{TRefusalKind::ListIsSource, pathText, pathText};
+  return std::nullopt;
+}
+
+UString RefusalText(const TRefusal& refusal) {
+  namespace msg = convert_messages;
+  switch (refusal.kind) {
+    case TRefusalKind::TargetInSource:
+      return FormatMessage(msg::kTargetInSource, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
+    case TRefusalKind::TargetIsListed:
+      return FormatMessage(msg::kTargetIsSource, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
+    case TRefusalKind::ListIsSource:
+      return FormatMessage(msg::kListOverSource, {refusal.file});
+    case TRefusalKind::ListIsTarget:
+      return FormatMessage(msg::kListOverTarget, {refusal.file});
+  }
+  return {};
+}
+
+}  // namespace larkspire

@@ -1,0 +1,82 @@
+#pragma once
+// What a run may write. The source tree is read, never written, except
+// the listed files themselves in an in-place run the user confirmed; the
+// check list is never written over a source file or a destination copy.
+// Every rule is decided on real paths (links followed), before the run's
+// first write.
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "convert/writer.h"
+#include "platform/string_grid.h"
+
+namespace larkspire {
+
+// Real paths with the folders' resolutions remembered: a tree of many
+// files in few folders costs one resolution per folder and one lstat per
+// file.
+class TRealPaths {
+ public:
+  // The absolute path with every link and "." / ".." resolved as far as
+  // the path exists; the missing rest is appended as written.
+  std::string Of(const std::string& path);
+
+ private:
+  std::unordered_map<std::string, std::string> m_folders;
+};
+
+// Why a write was refused.
+enum class TRefusalKind {
+  TargetInSource,    // a destination copy inside the source tree
+  TargetIsListed,    // a destination copy that is a listed source file
+  ListIsSource,      // the check list over a source file
+  ListIsTarget,      // the check list over a destination copy
+};
+struct TRefusal {
+  TRefusalKind kind;
+  UString file;    // the listed source file (for targets) or the list's path
+  UString target;  // the path that would have been written
+};
+
+class TWriteRules {
+ public:
+  // `folders` as the run took them; `inPlace` when both name one folder
+  // and the user confirmed. The listed files are the file column of every
+  // row of `grid`.
+  TWriteRules(const TRunFolders& folders, bool inPlace, const TStringGrid& grid);
+
+  // Nullopt when the destination copy of listed `sourcePath` may be
+  // written: it is that very file in an in-place run, or it lies outside
+  // the source tree and is no listed file. A destination folder inside the
+  // source folder is not part of the source tree, but its listed files
+  // are.
+  std::optional<TRefusal> CheckTarget(UStringView sourcePath);
+  // The first refusal among the destination copies of the ticked rows'
+  // files, in list order.
+  std::optional<TRefusal> CheckTickedTargets(const TStringGrid& grid);
+  // Nullopt when the check list may be written at `listPath`: not a
+  // listed file, not the destination copy of one (when a destination is
+  // given), and not an existing file of the source tree unless it is an
+  // earlier check list.
+  std::optional<TRefusal> CheckListPath(const std::string& listPath);
+
+ private:
+  bool InSourceTree(const std::string& real) const;
+
+  TRunFolders m_folders;
+  bool m_inPlace;
+  TRealPaths m_real;
+  std::string m_source;       // real source folder with a trailing "/"
+  std::string m_destination;  // real destination folder with a trailing "/", or empty
+  bool m_destinationInside = false;
+  std::unordered_set<std::string> m_listed;  // real paths of the listed files
+};
+
+// The message of a refusal in the window's voice, ending in "中断しました。"
+// for refusals that stop a run.
+UString RefusalText(const TRefusal& refusal);
+
+}  // namespace larkspire
