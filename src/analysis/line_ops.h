@@ -21,8 +21,6 @@ TMarkerSet LanguageLookupFor(const TForm1Controls& form, UStringView path);
 // An empty line or an empty marker gives 0.
 int MarkerSearch(UStringView line, UStringView marker);
 
-
-
 // The three marker searches of a line in one pass: each of the results is
 // what MarkerSearch gives for that marker (the string state does not
 // depend on the marker).
@@ -44,6 +42,7 @@ bool StringLiteralTest(UStringView line, int pos, int end);
 // start marker is looked for after that start marker, and the code goes on
 // after the whole end marker. Pumps messages once per pass and stops when
 // the abort flag is set (the text then holds what was collected so far).
+// Time linear in the line's length, however many markers it holds.
 bool CodePartExtraction(TForm1Controls& form, UStringView line, UStringView path, bool startsInBlock);
 // The same with the file's markers already looked up (the scanner calls it
 // once per line).
