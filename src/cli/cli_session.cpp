@@ -131,7 +131,8 @@ bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& f
 bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file, std::string& error) {
   if (!file) return true;
   TIoError failure;
-  if (!UserFileWritable(*file, &failure)) {
+  // The convert run may create the list's folder (DST) before it is written.
+  if (!UserFileWritable(*file, &failure, !form.Edit2.Text().empty())) {
     error = "cannot write the check list: " + failure.Text();
     return false;
   }

@@ -308,7 +308,7 @@ std::string OutputTarget(const std::string& path, TIoError* error) {
   }
 }
 
-bool UserFileWritable(const std::string& path, TIoError* error) {
+bool UserFileWritable(const std::string& path, TIoError* error, bool folderMayBeMade) {
   const std::string target = OutputTarget(path, error);
   if (target.empty()) return false;
   struct stat st {};
@@ -319,6 +319,7 @@ bool UserFileWritable(const std::string& path, TIoError* error) {
     }
     const std::string folder = ExtractFileDir(target);
     if (!folder.empty() && ::stat(folder.c_str(), &st) != 0) {
+      if (errno == ENOENT && folderMayBeMade) return true;
       SetError(error, folder, errno);
       return false;
     }

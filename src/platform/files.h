@@ -98,8 +98,10 @@ std::string OutputTarget(const std::string& path, TIoError* error = nullptr);
 // failure.
 bool WriteUserFile(const std::string& path, const TByteSource& produce, TIoError* error = nullptr);
 // What WriteUserFile would refuse, found without writing: a folder, a block
-// device or socket, a missing folder, a link loop. True when it may try.
-bool UserFileWritable(const std::string& path, TIoError* error = nullptr);
+// device or socket, a link loop, and a missing folder unless
+// `folderMayBeMade` (a run about to write may create it). True when it may
+// try.
+bool UserFileWritable(const std::string& path, TIoError* error = nullptr, bool folderMayBeMade = false);
 
 // Copies `from` to `to` byte for byte through a temporary file and rename,
 // with the permission bits of `from`. Copying a file onto itself succeeds

@@ -8,6 +8,7 @@
 #include "analysis/check_list_csv.h"
 #include "analysis/scan_test_support.h"
 #include "app/program_entry.h"
+#include "convert/convert_run.h"
 #include "platform/codepage.h"
 #include "platform/scripted_host.h"
 
@@ -215,6 +216,43 @@ TEST_F(CsvTest, AFileThatCannotBeWrittenIsReported) {
   form.BitBtn6Click();
   EXPECT_EQ(Boxes(), std::vector<UString>{u"ファイルを保存出来ませんでした。\n" + PathToText(dir / "taken.csv") +
                                           u": Is a directory (EISDIR)"});
+}
+
+TEST_F(CsvTest, NeverOverASourceFileOrADestinationCopy) {
+  // The dialog only gives names ending in "csv"; the rows name any file.
+  WriteBytes(dir / "src/t.csv", "listed\n");
+  WriteBytes(dir / "src/data.csv", "kept\n");
+  WriteBytes(dir / "dst/t.csv", "converted\n");
+  form.Edit1.SetText(PathToText(dir / "src"));
+  form.Edit2.SetText(PathToText(dir / "dst"));
+  AddRow(PathToText(dir / "src/t.csv"), u"x // y");
+  namespace msg = convert_messages;
+  const struct {
+    const char* name;
+    std::string chosen;
+    UString box;
+  } cases[] = {
+      {"a listed file", dir / "src/t.csv", FormatMessage(msg::kListOverSource, {PathToText(dir / "src/t.csv")})},
+      {"another file of the source tree", dir / "src/data.csv",
+       FormatMessage(msg::kListOverSource, {PathToText(dir / "src/data.csv")})},
+      {"a destination copy", dir / "dst/t.csv", FormatMessage(msg::kListOverTarget, {PathToText(dir / "dst/t.csv")})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.boxes.clear();
+    host.dialogAnswers = {PathToText(c.chosen)};
+    const std::string before = ReadBytes(c.chosen);
+    form.BitBtn6Click();
+    EXPECT_EQ(Boxes(), std::vector<UString>{c.box});
+    EXPECT_EQ(ReadBytes(c.chosen), before);
+  }
+  // An earlier list in the source tree may be replaced.
+  host.boxes.clear();
+  host.dialogAnswers = {PathToText(dir / "src/list.csv")};
+  form.BitBtn6Click();
+  host.dialogAnswers = {PathToText(dir / "src/list.csv")};
+  form.BitBtn6Click();
+  EXPECT_EQ(Boxes(), (std::vector<UString>{u"ファイルを保存しました。", u"ファイルを保存しました。"}));
 }
 
 }  // namespace

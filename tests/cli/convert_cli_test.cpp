@@ -1,8 +1,4 @@
 // larkspire-cli convert, run as a program on small trees.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,45 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-
-extern char** environ;
+#include "cli/cli_run.h"
 
 namespace {
 
 using larkspire::testsupport::ReadBytes;
 using larkspire::testsupport::TempDir;
 using larkspire::testsupport::WriteBytes;
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs larkspire-cli with `args`, standard output and error caught in files.
-Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
-  const std::string outPath = dir / "cli.out", errPath = dir / "cli.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> words = {LARKSPIRE_CLI_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  Result result;
-  if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadBytes(outPath);
-  result.err = ReadBytes(errPath);
-  return result;
-}
+using larkspire::clitest::Result;
+using larkspire::clitest::RunCli;
 
 // A small tree: two C files with comments, one without, one in a subfolder.
 struct Tree {

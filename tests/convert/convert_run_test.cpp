@@ -361,6 +361,27 @@ TEST_F(ConvertRun, DestinationInsideTheSourceNeverConvertsItsOwnOutput) {
   EXPECT_EQ(ReadBytes(src + "/a.c"), "int a; // c\n");
 }
 
+TEST_F(ConvertRun, AFileRewrittenInTheSameSecondAtTheSameSizeIsRefused) {
+  WriteBytes(src + "/a.c", "int a; // note\n");
+  WriteBytes(src + "/b.c", "int b; // note\n");
+  form.BitBtn3.Click();
+  ASSERT_EQ(form.StringGrid1.RowCount(), 4);
+  // Same size, and the very same time stamp to the nanosecond: only the
+  // content tells the change.
+  struct stat st {};
+  ASSERT_EQ(::stat((src + "/b.c").c_str(), &st), 0);
+  WriteBytes(src + "/b.c", "int b=1; // no\n");
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (src + "/b.c").c_str(), times, 0), 0);
+  form.Memo1.Clear();
+  Run();
+  const UString message = Fmt(msg::kContentChanged, P(src + "/b.c"));
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{message + msg::kAbortedSuffix});
+  EXPECT_EQ(Log(), (std::vector<UString>{Fmt(msg::kSaved, P(src + "/a.c")), message}));
+  EXPECT_FALSE(std::filesystem::exists(dst + "/b.c"));
+  EXPECT_EQ(ReadBytes(src + "/b.c"), "int b=1; // no\n");
+}
+
 TEST_F(ConvertRun, ListFromAnotherSourceFolderIsRefused) {
   WriteBytes(dir / "other/a.c", "int a; // c\n");
   rig.AddRow(dir / "other/a.c", 0, 0, 8, 11, u"//", u"SJIS", u"LF", u"LF");

@@ -1,0 +1,314 @@
+// The source tree is never written: folder layouts that would make a run
+// write into it, check lists named over files that are not ours, signals
+// in the middle of a run, and the messages of what failed.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using larkspire::clitest::Result;
+using larkspire::clitest::RunCli;
+using larkspire::clitest::SpawnCli;
+using larkspire::clitest::WaitCli;
+using larkspire::testsupport::ReadBytes;
+using larkspire::testsupport::TempDir;
+using larkspire::testsupport::WriteBytes;
+
+// Everything below `root` as it stands: kind, mode and bytes (or link
+// target) of every entry, links not followed.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    struct stat st {};
+    ::lstat(it->path().c_str(), &st);
+    std::string state = std::to_string(st.st_mode) + ":";
+    if (S_ISLNK(st.st_mode)) state += fs::read_symlink(it->path()).string();
+    else if (S_ISREG(st.st_mode)) state += ReadBytes(it->path());
+    entries[it->path().string()] = state;
+  }
+  return entries;
+}
+
+bool EndsWithNewline(const std::string& text) { return !text.empty() && text.back() == '\n'; }
+
+TEST(SourceSafety, LayoutsThatWouldWriteIntoTheSourceAreRefusedBeforeAnyWrite) {
+  const struct {
+    const char* name;
+    // Builds the layout below `d` and gives the arguments and the folder
+    // whose tree must stay as it was.
+    std::function<std::vector<std::string>(const std::string& d, std::string& guarded)> build;
+    const char* message;  // part of standard error
+  } cases[] = {
+      {"SRC inside DST, a subfolder of its own name",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/main.c", "int m; // top\n");
+         WriteBytes(d + "/proj/proj/main.c", "int n; // inner\n");
+         guarded = d + "/proj";
+         return std::vector<std::string>{"convert", d + "/proj", d};
+       },
+       "保存先 "},
+      {"DST is an existing source subfolder, --yes given",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/a.c", "int a; // outer\n");
+         WriteBytes(d + "/proj/lib/a.c", "int b; // inner\n");
+         guarded = d + "/proj";
+         return std::vector<std::string>{"convert", d + "/proj", d + "/proj/lib", "--yes"};
+       },
+       "/proj/lib/a.c が読込元のファイルと重なる"},
+      {"a DST subfolder is a link into SRC",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/sub/a.c", "int a; // c\n");
+         fs::create_directories(d + "/dst");
+         fs::create_directory_symlink("../proj/sub", d + "/dst/sub");
+         guarded = d + "/proj";
+         return std::vector<std::string>{"convert", d + "/proj", d + "/dst"};
+       },
+       "/dst/sub/a.c が読込元のファイルと重なる"},
+      {"SRC given as a link to a folder inside DST",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/out/proj/main.c", "int m; // top\n");
+         WriteBytes(d + "/out/proj/proj/main.c", "int n; // inner\n");
+         fs::create_directory_symlink("out/proj", d + "/link");
+         guarded = d + "/out/proj";
+         return std::vector<std::string>{"convert", d + "/link", d + "/out"};
+       },
+       "/out/proj/main.c が読込元のファイルと重なる"},
+      {"check --csv naming a source file",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/a.c", "int a; // c\n");
+         guarded = d + "/proj";
+         return std::vector<std::string>{"check", d + "/proj", "--csv", d + "/proj/a.c"};
+       },
+       "it is a file of the source tree"},
+      {"convert --csv naming a source file",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/a.c", "int a; // c\n");
+         guarded = d + "/proj";
+         return std::vector<std::string>{"convert", d + "/proj", d + "/dst", "--csv", d + "/proj/a.c"};
+       },
+       "it is a file of the source tree"},
+      {"--csv naming a link to a source file",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/a.c", "int a; // c\n");
+         fs::create_symlink("proj/a.c", d + "/list.csv");
+         guarded = d;
+         return std::vector<std::string>{"check", d + "/proj", "--csv", d + "/list.csv"};
+       },
+       "it is a file of the source tree"},
+      {"--csv naming a file the convert run writes",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/a.c", "int a; // c\n");
+         guarded = d;
+         return std::vector<std::string>{"convert", d + "/proj", d + "/dst", "--csv", d + "/dst/a.c"};
+       },
+       "the convert run writes that file"},
+      {"--csv naming a folder",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/a.c", "int a; // c\n");
+         fs::create_directories(d + "/taken");
+         guarded = d;
+         return std::vector<std::string>{"check", d + "/proj", "--csv", d + "/taken"};
+       },
+       "/taken: Is a directory (EISDIR)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string d = dir / "t";
+    std::string guarded;
+    const std::vector<std::string> args = c.build(d, guarded);
+    const auto before = Snapshot(guarded);
+    const Result r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(EndsWithNewline(r.err)) << r.err;
+    EXPECT_EQ(Snapshot(guarded), before);
+  }
+}
+
+TEST(SourceSafety, AConfirmedInPlaceRunStillRewritesItsOwnFiles) {
+  TempDir dir;
+  WriteBytes(dir / "proj/a.c", "int a; // c\n");
+  WriteBytes(dir / "proj/sub/b.c", "int b; /* c */\n");
+  const Result r = RunCli(dir, {"convert", dir / "proj", dir / "proj/", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir / "proj/a.c"), "int a; \n");
+  EXPECT_EQ(ReadBytes(dir / "proj/sub/b.c"), "int b; \n");
+}
+
+TEST(SourceSafety, SpecialFilesNamedForTheListAreWrittenThroughNeverReplaced) {
+  TempDir dir;
+  WriteBytes(dir / "proj/a.c", "int a; // c\n");
+
+  // A link to a regular file: the target gets the list, the link stays.
+  WriteBytes(dir / "real.csv", "old");
+  fs::create_symlink("real.csv", dir / "link.csv");
+  Result r = RunCli(dir, {"check", dir / "proj", "--csv", dir / "link.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+  EXPECT_NE(ReadBytes(dir / "real.csv").find("a.c"), std::string::npos);
+
+  // A fifo: the reader at its other end gets the list.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadBytes(dir / "pipe"); });
+  r = RunCli(dir, {"check", dir / "proj", "--csv", dir / "pipe"});
+  reader.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(received.find("a.c"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A character device is written to as it is.
+  r = RunCli(dir, {"check", dir / "proj", "--csv", "/dev/null"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(::lstat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  // A link that loops names the reason.
+  fs::create_symlink("loop2.csv", dir / "loop1.csv");
+  fs::create_symlink("loop1.csv", dir / "loop2.csv");
+  r = RunCli(dir, {"check", dir / "proj", "--csv", dir / "loop1.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("(ELOOP)"), std::string::npos) << r.err;
+
+  // An earlier check list inside the source tree may be replaced.
+  r = RunCli(dir, {"check", dir / "proj", "--csv", dir / "proj/list.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = RunCli(dir, {"check", dir / "proj", "--csv", dir / "proj/list.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(SourceSafety, ASettingsFileThatIsNotRegularIsRefusedAtOnce) {
+  TempDir dir;
+  WriteBytes(dir / "proj/a.c", "int a;\n");
+  ASSERT_EQ(::mkfifo((dir / "settings.ini").c_str(), 0600), 0);
+  const Result r = RunCli(dir, {"check", dir / "proj", "--settings", dir / "settings.ini"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+}
+
+TEST(SourceSafety, CopiesKeepThePermissionBitsOfTheirSource) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    const char* bytes;
+    fs::perms mode;
+  } files[] = {
+      {"private.c", "int p; // secret\n", fs::perms::owner_read | fs::perms::owner_write},
+      {"run.sh.c", "int r; /* x */\n", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec},
+      {"plain.c", "int plain;\n", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+  };
+  for (const auto& f : files) {
+    WriteBytes(dir / ("proj/" + std::string(f.name)), f.bytes);
+    fs::permissions(dir / ("proj/" + std::string(f.name)), f.mode);
+  }
+  const Result r = RunCli(dir, {"convert", dir / "proj", dir / "dst"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(fs::status(dir / ("dst/" + std::string(f.name))).permissions(), f.mode);
+  }
+}
+
+TEST(SourceSafety, FailuresNameTheFileAndTheSystemsReason) {
+  TempDir dir;
+  WriteBytes(dir / "proj/sub/a.c", "int a; // c\n");
+  WriteBytes(dir / "dst/sub", "a file where a folder belongs");
+  const Result r = RunCli(dir, {"convert", dir / "proj", dir / "dst"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(dir / "dst/sub: Not a directory (ENOTDIR)"), std::string::npos) << r.err;
+  EXPECT_TRUE(EndsWithNewline(r.err));
+}
+
+TEST(SourceSafety, FilesPassedOverAreNamedAndStrictSaysSo) {
+  TempDir dir;
+  WriteBytes(dir / "proj/a.c", "int a; // c\n");
+  WriteBytes(dir / "proj/empty.c", "");
+  fs::create_symlink("gone.c", dir / "proj/dangling.c");
+  Result r = RunCli(dir, {"check", dir / "proj", "--csv", dir / "list.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(dir / "proj/dangling.c\nリンク先がありません"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(dir / "proj/empty.c\n空のファイルです"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 files or folders passed over"), std::string::npos) << r.err;
+  r = RunCli(dir, {"check", dir / "proj", "--csv", dir / "list.csv", "--strict"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  fs::remove(dir / "proj/empty.c");
+  fs::remove(dir / "proj/dangling.c");
+  r = RunCli(dir, {"check", dir / "proj", "--csv", dir / "list.csv", "--strict"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(SourceSafety, ControlCharactersInNamesAreEscapedOnTheTerminalButKeptInTheList) {
+  TempDir dir;
+  const std::string name = "\x1B[31mred\rx.c";
+  WriteBytes(dir / ("proj/" + name), "");
+  WriteBytes(dir / "proj/b.c", "int b; // c\n");
+  const Result r = RunCli(dir, {"check", dir / "proj"});
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\\x1B[31mred\\x0Dx.c"), std::string::npos) << r.err;
+
+  // A name that lists: the CSV keeps its bytes.
+  fs::rename(dir / ("proj/" + name), dir / "proj/keep.c");
+  WriteBytes(dir / ("proj/" + name), "int c; // c\n");
+  const Result listed = RunCli(dir, {"check", dir / "proj"});
+  EXPECT_NE(listed.out.find(name), std::string::npos);
+}
+
+// SIGTERM and SIGHUP end a convert like Ctrl-C: the file being written is
+// finished or removed, no temporary file stays, and the status is 1.
+TEST(SourceSafety, StopSignalsEndTheRunCleanly) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    std::string body, converted;
+    for (int i = 0; i < 400; ++i) {
+      body += "int v" + std::to_string(i) + "; // note " + std::to_string(i) + "\n";
+      converted += "int v" + std::to_string(i) + "; \n";
+    }
+    for (int i = 0; i < 1500; ++i) WriteBytes(dir / ("proj/f" + std::to_string(i) + ".c"), body);
+    const pid_t pid = SpawnCli(dir, {"convert", dir / "proj", dir / "dst"});
+    ASSERT_GT(pid, 0);
+    // Signalled once the run has written a few files.
+    for (int wait = 0; wait < 6000; ++wait) {
+      std::error_code ec;
+      if (fs::exists(dir / "dst/f5.c", ec)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, signal);
+    const Result r = WaitCli(dir, pid);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("中断しました"), std::string::npos) << r.err;
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "dst")) {
+      const std::string file = entry.path().filename().string();
+      EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+      EXPECT_TRUE(ReadBytes(entry.path()) == converted) << file;
+      ++written;
+    }
+    EXPECT_LT(written, 1500);
+  }
+}
+
+}  // namespace
