@@ -109,12 +109,12 @@ class TConvertRun {
     m_outputFolder = OutputFolderInsideSource(m_folders);
   }
 
-  TConvertResult Run();
-
- private:
   // Every destination copy the run would write is allowed (see
   // write_rules.h); false after the refusal's message.
   bool TargetsAllowed();
+  TConvertResult Run();
+
+ private:
   // A failure of the file system, named with its file and reason.
   void ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown);
   // The files the run will load, in order, read ahead on a worker thread.
@@ -160,7 +160,6 @@ TConvertResult TConvertRun::Run() {
   m_form.Memo3.Clear();
   m_form.abortFlag = 0;
   try {
-    if (!TargetsAllowed()) return TConvertResult::Failed;
     StartReadingAhead();
     for (int row = 1; row < m_grid.RowCount(); ++row) {
       m_grid.SetTopRow(std::max(1, std::min(row, m_grid.RowCount() - m_grid.VisibleRowCount())));
@@ -384,8 +383,8 @@ class TRunGuard {
   bool m_cursorSet = false;
 };
 
-// Start checks, each failure after its message: nullopt when the run may
-// go on, else how it ended (EmptyList when there is nothing to convert).
+// The start checks up to the question, each failure after its message:
+// nullopt when the run may go on.
 std::optional<TConvertResult> StartChecks(TForm1Controls& form, TRunFolders& folders) {
   folders = {form.Edit1.Text(), form.Edit2.Text()};
   if (folders.source.empty()) {
@@ -401,6 +400,12 @@ std::optional<TConvertResult> StartChecks(TForm1Controls& form, TRunFolders& fol
           TModalResult::Yes) {
     return TConvertResult::NotStarted;
   }
+  return std::nullopt;
+}
+
+// The destination folder made, then the list's emptiness: nullopt when the
+// run goes on, else how it ended (EmptyList when there is nothing to do).
+std::optional<TConvertResult> MakeDestination(TForm1Controls& form, const TRunFolders& folders) {
   const std::string destination = TextToPath(folders.destination);
   TIoError error;
   if (!DirectoryExists(destination) && !ForceDirectories(destination, &error)) {
@@ -418,11 +423,15 @@ TConvertResult ConvertRun(TForm1Controls& form) {
   TRunGuard guard(form);
   TRunFolders folders;
   if (const auto ended = StartChecks(form, folders)) return *ended;
-  guard.ShowHourGlass();
   // The folders are taken once: text typed into the fields while the run
   // pumps events must not redirect it (or turn it into an in-place run).
   const bool inPlace = SameFolder(folders.source, folders.destination);
-  return TConvertRun(form, std::move(folders), inPlace).Run();
+  TConvertRun run(form, folders, inPlace);
+  // Refused before anything is written, the destination folder included.
+  if (!run.TargetsAllowed()) return TConvertResult::Failed;
+  if (const auto ended = MakeDestination(form, folders)) return *ended;
+  guard.ShowHourGlass();
+  return run.Run();
 }
 
 void RequestAbort(TForm1Controls& form) { form.abortFlag = 1; }
