@@ -266,7 +266,7 @@ bool WriteFileAtomic(const std::string& path, const TByteSource& produce, std::o
   // readable by others while its copy is written.
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    SetError(error, errno == ENAMETOOLONG ? path : temp, errno);
+    SetError(error, path, errno);
     return false;
   }
   const mode_t finalMode = mode ? static_cast<mode_t>(*mode) : (StatPath(path, st) ? (st.st_mode & 07777) : NewFileMode());

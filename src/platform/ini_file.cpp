@@ -235,7 +235,9 @@ void TIniFile::Save() {
     bytes += EncodeCp932(line.text);
     bytes += "\r\n";
   }
-  if (!WriteFileAtomic(m_path, bytes)) throw EIniFileError("ファイルに書き込めません: " + m_path);
+  TIoError error;
+  if (!WriteFileAtomic(m_path, bytes, std::nullopt, &error))
+    throw EIniFileError("ファイルに書き込めません: " + error.Text());
   m_dirty = false;
 }
 

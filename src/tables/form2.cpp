@@ -62,8 +62,9 @@ void TForm2::BitBtn2Click() {
   SaveDialog1.DefaultExt.clear();
   if (!host.Execute(SaveDialog1)) return;
   const UString& name = SaveDialog1.FileName;
-  if (!WriteFileAtomic(TextToPath(name), EncodeCp932(Memo1.Text())))
-    host.ShowError(u"ファイル \"" + name + u"\" を作成できません。");
+  TIoError error;
+  if (!WriteFileAtomic(TextToPath(name), EncodeCp932(Memo1.Text()), std::nullopt, &error))
+    host.ShowError(u"ファイル \"" + name + u"\" を作成できません。\n" + PathToText(error.Text()));
 }
 
 }  // namespace larkspire
