@@ -91,6 +91,17 @@ class TPendingTemp {
   TPendingSlot* m_slot = nullptr;
 };
 
+// Hands the bytes of `produce` to `fd`: 0, or the errno of what failed.
+int ProduceInto(int fd, const TByteSource& produce) {
+  int failure = 0;
+  const bool produced = produce([fd, &failure](std::string_view bytes) {
+    if (WriteAll(fd, bytes)) return true;
+    failure = errno;
+    return false;
+  });
+  return produced || failure != 0 ? failure : EIO;
+}
+
 mode_t NewFileMode() {
   static const mode_t mode = [] {
     const mode_t mask = ::umask(0);
@@ -270,13 +281,7 @@ bool WriteFileAtomic(const std::string& path, const TByteSource& produce, std::o
     return false;
   }
   const mode_t finalMode = mode ? static_cast<mode_t>(*mode) : (StatPath(path, st) ? (st.st_mode & 07777) : NewFileMode());
-  int failure = 0;
-  const bool produced = produce([fd, &failure](std::string_view bytes) {
-    if (WriteAll(fd, bytes)) return true;
-    failure = errno;
-    return false;
-  });
-  if (!produced && failure == 0) failure = EIO;
+  int failure = ProduceInto(fd, produce);
   if (failure == 0 && ::fchmod(fd, finalMode) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
@@ -352,13 +357,7 @@ bool WriteUserFile(const std::string& path, const TByteSource& produce, TIoError
     SetError(error, path, errno);
     return false;
   }
-  int failure = 0;
-  const bool produced = produce([fd, &failure](std::string_view bytes) {
-    if (WriteAll(fd, bytes)) return true;
-    failure = errno;
-    return false;
-  });
-  if (!produced && failure == 0) failure = EIO;
+  int failure = ProduceInto(fd, produce);
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
     SetError(error, path, failure);
