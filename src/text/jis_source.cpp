@@ -31,6 +31,21 @@ TJisDesignation EscapeFor(TJisDesignation designation) {
   return designation.empty() ? kDesignations[0].bytes : designation;
 }
 
+// The bytes the line break at p[i] takes as the text splits lines: CR LF
+// is one break even with escape sequences between its two bytes (they then
+// belong to no line; `inside` gets the last of them).
+std::size_t BreakLength(const unsigned char* p, std::size_t n, std::size_t i, const TDesignation*& inside) {
+  inside = nullptr;
+  if (p[i] != '\r') return 1;
+  std::size_t lf = i + 1;
+  const TDesignation* last = nullptr;
+  for (const TDesignation* d = nullptr; lf < n && (d = MatchDesignation(p, n, lf)) != nullptr; lf += d->bytes.size())
+    last = d;
+  if (lf >= n || p[lf] != '\n') return 1;
+  inside = last;
+  return lf + 1 - i;
+}
+
 }  // namespace
 
 bool SameJisSet(TJisDesignation a, TJisDesignation b) { return SetOf(a) == SetOf(b); }
@@ -85,8 +100,18 @@ TJisSource::TJisSource(std::string_view bytes, UStringView text) : m_bytes(bytes
       line.byteEnd = i;
       line.textEnd = units;
       m_lines.push_back(line);
-      const std::size_t length = b == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
-      for (std::size_t k = 0; k < length; ++k, ++units) same = same && reads(p[i + k]);
+      const TDesignation* inside = nullptr;
+      const std::size_t length = BreakLength(p, n, i, inside);
+      same = reads(b);
+      ++units;
+      if (length > 1) {
+        same = same && reads('\n');
+        ++units;
+      }
+      if (inside != nullptr) {
+        designation = inside->bytes;
+        set = inside->set;
+      }
       i += length;
       line = {i, 0, units, 0, designation};
       continue;
@@ -104,7 +129,7 @@ TJisSource::TJisSource(std::string_view bytes, UStringView text) : m_bytes(bytes
 }
 
 std::optional<TJisSpan> TJisSource::Find(UStringView piece) const {
-  if (m_lines.empty() || piece.empty()) return std::nullopt;
+  if (m_lines.empty() || piece.data() == nullptr) return std::nullopt;
   // Pointers of unrelated arrays are compared through std::less_equal,
   // which orders all pointers.
   const std::less_equal<const char16_t*> notAfter;
@@ -118,6 +143,8 @@ std::optional<TJisSpan> TJisSource::Find(UStringView piece) const {
   if (end > line.textEnd) return std::nullopt;
   if (begin == line.textBegin && end == line.textEnd)
     return TJisSpan{m_bytes.substr(line.byteBegin, line.byteEnd - line.byteBegin), line.designation};
+  // Nothing of a line that has text: nothing to write.
+  if (piece.empty()) return std::nullopt;
 
   // Part of the line: read it again to find where the piece's first
   // character and the character after its last one start.

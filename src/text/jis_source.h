@@ -51,17 +51,19 @@ struct TJisSpan {
 };
 
 // A decoded ISO-2022-JP text mapped back to its bytes, line by line (lines
-// end at CR LF, CR or LF, as SplitLineViews splits them).
+// end at CR LF, CR or LF, as SplitLineViews splits them; a CR and an LF
+// with escape sequences between them are one break, as the text reads them).
 class TJisSource {
  public:
   // `bytes` and `text` = JisToSjis(bytes) must outlive the map. When `text`
   // is not what `bytes` decode to, the map finds nothing.
   TJisSource(std::string_view bytes, UStringView text);
 
-  // The source bytes of `piece` when it is a non-empty view into the text
-  // that lies within one line (a whole line, or part of one, as the comment
-  // removal passes lines through or cuts them short); nullopt otherwise.
-  // Escape sequences between two characters go with the piece before them.
+  // The source bytes of `piece` when it is a view into the text that lies
+  // within one line: a whole line (an empty one too, which may hold escape
+  // sequences), or a non-empty part of one, as the comment removal passes
+  // lines through or cuts them short; nullopt otherwise. Escape sequences
+  // between two characters go with the piece before them.
   std::optional<TJisSpan> Find(UStringView piece) const;
 
  private:

@@ -81,5 +81,18 @@ TEST(JisWriter, KeptLinesReadBackAsTheyReadInTheSource) {
   }
 }
 
+// Found by fuzzing: a kept empty line whose bytes are only an escape
+// sequence was written as nothing (the next line then needed the escape).
+TEST(JisWriterRegression, EmptyLineKeepsItsEscapeSequence) {
+  TempDir dir;
+  WriteBytes(dir / "src/a.c", "a; // c\r\n" ESC "$B\r\n$3\r\n");
+  Rig rig;
+  rig.SetFolders(dir / "src", dir / "dst");
+  rig.form.CheckBox10.SetChecked(false);  // blank lines stay
+  rig.form.BitBtn3.Click();
+  rig.form.BitBtn4.Click();
+  EXPECT_EQ(Visible(ReadBytes(dir / "dst/a.c")), Visible("a; \r\n" ESC "$B\r\n$3\r\n"));
+}
+
 }  // namespace
 }  // namespace larkspire::test

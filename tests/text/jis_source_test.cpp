@@ -69,7 +69,7 @@ TEST(JisSource, FindsNothingThatIsNotAPieceOfOneLine) {
   } cases[] = {
       {"a piece across a line break", source, UStringView(text).substr(3, 4)},
       {"a copy of a line (not a view into the text)", source, copy},
-      {"an empty piece", source, lines[0].substr(0, 0)},
+      {"an empty piece of a line that has text", source, lines[0].substr(0, 0)},
       {"a text that is not what the bytes decode to", mismatched, UStringView(other).substr(0, 2)},
       {"the same, a piece away from the difference", mismatched, UStringView(other).substr(3, 2)},
   };
@@ -99,6 +99,11 @@ TEST(JisLineWriter, LinesReadBackAsTheyWereRead) {
        kSource, {{Piece{1, 0, 4}, {}}}, ESC "$B$l" ESC "(J ab"},
       {"a line after the line that left its set open follows it as it is",
        openEnd, {{Piece{0, 0, 2}, {}}, {Piece{1, 0, 1}, {}}}, "a" ESC "$B$3\r\nx"},
+      {"an empty line that holds an escape sequence keeps it",
+       "a\r\n" ESC "$B\r\n$3", {{Piece{0, 0, 1}, {}}, {Piece{1, 0, 0}, {}}, {Piece{2, 0, 1}, {}}},
+       "a\r\n" ESC "$B\r\n$3"},
+      {"an escape sequence between the CR and LF of a break moves to the start of the next line",
+       "a\r" ESC "$B\n$3", {{Piece{0, 0, 1}, {}}, {Piece{1, 0, 1}, {}}}, "a\r\n" ESC "$B$3"},
       {"a line that starts with an escape sequence of its own needs no other",
        "a" ESC "$B$3\r\n" ESC "(Bx", {{Piece{1, 0, 1}, {}}}, ESC "(Bx"},
       {"text built anew after a line ending in JIS X 0208 starts with a return to ASCII",
