@@ -51,7 +51,7 @@ TerminalHost::TerminalHost(Options options, std::FILE* err) : m_options(options)
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   // A second Ctrl-C ends the program at once.
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
   ::sigaction(SIGINT, &action, &m_oldAction);
 }
 

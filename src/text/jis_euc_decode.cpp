@@ -36,13 +36,13 @@ char16_t DecodeEucCharacter(const unsigned char* p, std::size_t n, std::size_t i
     if (i + 2 >= n || !InEucRange(p[i + 1]) || !InEucRange(p[i + 2])) return 0;
     const auto j1 = static_cast<unsigned char>(p[i + 1] - 0x80), j2 = static_cast<unsigned char>(p[i + 2] - 0x80);
     unit = DecodeJis0212(j1, j2);
-    code = 0x8000u | (j1 << 8u) | j2;
+    code = 0x8000u | (unsigned{j1} << 8u) | j2;
     used = 3;
   } else {
     if (!InEucRange(b) || i + 1 >= n || !InEucRange(p[i + 1])) return 0;
     const auto j1 = static_cast<unsigned char>(b - 0x80), j2 = static_cast<unsigned char>(p[i + 1] - 0x80);
     unit = DecodeJis0208(j1, j2);
-    code = (j1 << 8u) | j2;
+    code = (unsigned{j1} << 8u) | j2;
     used = 2;
   }
   if (unit != 0 && EncodeJisCode(unit) != code) return kOtherForm;
