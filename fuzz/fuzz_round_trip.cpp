@@ -9,6 +9,10 @@
 //   one escape sequence that puts the reader back into the set the line was
 //   read in;
 // - read back by the loader's decoder, every such line is the text it was.
+// With leading blanks trimmed, an untouched line comes back as its bytes
+// after those blanks. Rows no scan makes (overlapping, repeated, running
+// past the end) go through a removal of their own: no line comes out
+// twice, and the sanitizers watch every read.
 // No input is excused: bytes that start no character, lone bytes, and the
 // NEC and IBM duplicates that cp932 does not write all decode as byte
 // escapes, which encode back as themselves. Lines cut short or rebuilt are
@@ -17,6 +21,7 @@
 // of an ISO-2022-JP escape sequence has no bytes that read as it.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -36,9 +41,18 @@ namespace larkspire::fuzz {
 namespace {
 
 struct TOptions {
-  bool deleteBlankLines, keepJapanese, keepJapaneseAtStart, keepSeparated;
+  bool deleteBlankLines, keepJapanese, keepJapaneseAtStart, keepSeparated, trimLeadingBlanks;
   std::uint32_t tickMask;
+  std::uint64_t oddRows;  // seed of the rows no scan makes
 };
+
+// splitmix64: the odd rows from their seed.
+std::uint64_t Next(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
 
 int IntCell(const TStringGrid& grid, int col, int row) {
   const std::int64_t value = StrToIntDef(grid.CellView(col, row), 0);
@@ -46,6 +60,24 @@ int IntCell(const TStringGrid& grid, int col, int row) {
 }
 
 bool IsDesignation(std::string_view bytes) { return !bytes.empty() && JisDesignationAt(bytes, 0) == bytes.size(); }
+
+// Where the bytes of a line's text after `blanks` leading blanks start (in
+// ISO-2022-JP past the escape sequences among and after the blanks).
+std::size_t AfterBlanks(std::string_view bytes, std::size_t blanks, bool jis) {
+  std::size_t i = 0;
+  for (std::size_t seen = 0; i < bytes.size();) {
+    const std::size_t escape = jis ? JisDesignationAt(bytes, i) : 0;
+    if (escape != 0) {
+      i += escape;
+    } else if (seen < blanks && (bytes[i] == ' ' || bytes[i] == '\t')) {
+      ++seen;
+      ++i;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
 
 class TRoundTrip {
  public:
@@ -61,6 +93,9 @@ class TRoundTrip {
   std::vector<bool> Remove(TCommentRemoval& removal, const TMarkerSet& markers);
   void Check(UStringView encodingName, const TCommentRemoval& removal, const std::vector<bool>& touched,
              const std::string& written);
+  // Rows that overlap, repeat or run past the end, in start-line order: no
+  // line comes out twice, nothing is read outside the text.
+  void OddRows(UStringView encodingName, const TMarkerSet& markers);
 
   TFuzzForms& m_forms;
   TForm1Controls& m_form;
@@ -127,30 +162,79 @@ void TRoundTrip::Check(UStringView encodingName, const TCommentRemoval& removal,
   const UString wideSeparator = FromUtf8(separator);
   const std::vector<UStringView> readLines = SplitAt(UStringView(readBack), UStringView(wideSeparator));
 
+  // Source line by where its text starts; an untouched line comes out as
+  // a view of it, whole or (trimmed) up to its end.
   std::map<const char16_t*, std::size_t> lineAt;
   for (std::size_t k = 0; k < in.size(); ++k) lineAt[in[k].data()] = k;
   std::vector<bool> emitted(in.size(), false);
   std::size_t previous = 0;
   bool any = false;
+  const UString& text = removal.Text();
+  const std::less_equal<const char16_t*> notAfter;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto found = lineAt.find(out[i].data());
-    if (found == lineAt.end() || in[found->second].size() != out[i].size()) continue;
-    const std::size_t k = found->second;
+    // Text the removal built anew lies elsewhere.
+    if (out[i].data() == nullptr || !notAfter(text.data(), out[i].data()) ||
+        !notAfter(out[i].data() + out[i].size(), text.data() + text.size()))
+      continue;
+    auto found = lineAt.upper_bound(out[i].data());
+    if (found == lineAt.begin()) continue;
+    const std::size_t k = (--found)->second;
+    const UStringView line = in[k];
+    const auto dropped = static_cast<std::size_t>(out[i].data() - line.data());
+    if (dropped > line.size() || dropped + out[i].size() != line.size()) continue;
+    if (dropped > 0 && !m_options.trimLeadingBlanks) continue;
     const std::string where = name + "output line " + std::to_string(i) + " = source line " + std::to_string(k);
     FUZZ_CHECK(!any || k > previous, where + ": no line comes out twice, none out of order");
     previous = k;
     any = true;
     emitted[k] = true;
-    const std::string_view piece = pieces[i], source = sourceLines[k];
+    const std::string_view piece = pieces[i];
+    const std::string_view source = sourceLines[k].substr(dropped == 0 ? 0 : AfterBlanks(sourceLines[k], dropped, jis));
     const bool same = piece == source ||
                       (jis && piece.ends_with(source) && IsDesignation(piece.substr(0, piece.size() - source.size())));
     FUZZ_CHECK(same, where + ": " + Hex(piece) + "/ " + Hex(source));
-    FUZZ_CHECK(i < readLines.size() && readLines[i] == in[k], where + ": read back");
+    FUZZ_CHECK(i < readLines.size() && readLines[i] == out[i], where + ": read back");
   }
   for (std::size_t k = 0; k < in.size(); ++k) {
     if (touched[k] || emitted[k]) continue;
+    // A blank line trimmed to nothing is no view of its line.
+    if (m_options.trimLeadingBlanks && BlankTest(in[k])) continue;
     FUZZ_CHECK(m_options.deleteBlankLines && BlankTest(in[k]), name + "untouched line " + std::to_string(k) + " lost");
   }
+}
+
+void TRoundTrip::OddRows(UStringView encodingName, const TMarkerSet& markers) {
+  TCommentRemoval removal(m_form);
+  removal.Load(markers, DecodeByEncodingName(m_loaded.rawBytes, encodingName));
+  const std::vector<UStringView>& in = removal.Lines();
+  const auto count = static_cast<std::uint64_t>(in.size());
+  std::uint64_t state = m_options.oddRows;
+  std::vector<TRemovalRow> rows(Next(state) % 8);
+  for (TRemovalRow& row : rows) {
+    row.startLine = static_cast<int>(Next(state) % (count + 1));
+    row.endLine = Next(state) % 4 == 0 ? static_cast<int>(count) : row.startLine + static_cast<int>(Next(state) % 3);
+    const auto length = row.startLine < static_cast<int>(count) ? in[static_cast<std::size_t>(row.startLine)].size() : 0;
+    row.startPos = static_cast<int>(Next(state) % (length + 2));
+    row.endPos = static_cast<int>(Next(state) % (length + 2));
+    row.marker = Next(state) % 2 == 0 ? markers.BlockPair() : markers.singleLine;
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.startLine < b.startLine; });
+  for (const TRemovalRow& row : rows) removal.HandleRow(row);
+  removal.PassRest(false);
+  const std::vector<UStringView>& out = removal.Output();
+  FUZZ_CHECK(out.size() <= in.size(), "no more lines out than in");
+  std::map<const char16_t*, std::size_t> lineAt;
+  for (std::size_t k = 0; k < in.size(); ++k) lineAt[in[k].data()] = k;
+  std::size_t next = 0;
+  for (const UStringView line : out) {
+    const auto found = lineAt.find(line.data());
+    if (found == lineAt.end() || in[found->second].size() != line.size()) continue;
+    FUZZ_CHECK(found->second >= next, "no line comes out twice");
+    next = found->second + 1;
+  }
+  const auto written = BuildConvertedBytes(out, encodingName, m_loaded.lineBreakName, u"NONE", false, nullptr,
+                                           TSourceText{m_loaded.rawBytes, removal.Text()});
+  FUZZ_CHECK(written.has_value(), "written");
 }
 
 void TRoundTrip::Run(UStringView encodingName) {
@@ -160,7 +244,7 @@ void TRoundTrip::Run(UStringView encodingName) {
   m_form.CheckBox4.SetChecked(m_options.keepJapanese);
   m_form.CheckBox8.SetChecked(m_options.keepJapaneseAtStart);
   m_form.CheckBox7.SetChecked(m_options.keepSeparated);
-  m_form.CheckBox11.SetChecked(false);
+  m_form.CheckBox11.SetChecked(m_options.trimLeadingBlanks);
   TCommentRemoval removal(m_form);
   removal.Load(markers, DecodeByEncodingName(m_loaded.rawBytes, encodingName));
   const std::vector<bool> touched = Remove(removal, markers);
@@ -168,6 +252,8 @@ void TRoundTrip::Run(UStringView encodingName) {
                                            nullptr, TSourceText{m_loaded.rawBytes, removal.Text()});
   FUZZ_CHECK(written.has_value(), "written");
   Check(encodingName, removal, touched, *written);
+  // The removal works on text: one encoding is enough for rows no scan makes.
+  if (encodingName == u"SJIS" || encodingName.empty()) OddRows(encodingName, markers);
 }
 
 }  // namespace
@@ -180,12 +266,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const std::string extension = forms.ChooseLanguage(input);
   const auto flags = input.ConsumeIntegral<std::uint8_t>();
-  const fuzz::TOptions options{(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, (flags & 8) != 0,
-                               input.ConsumeIntegral<std::uint32_t>()};
+  const auto tickMask = input.ConsumeIntegral<std::uint32_t>();
+  const fuzz::TOptions options{(flags & 1) != 0, (flags & 2) != 0,  (flags & 4) != 0,
+                               (flags & 8) != 0, (flags & 16) != 0, tickMask,
+                               input.ConsumeIntegral<std::uint64_t>()};
   const std::string bytes = input.ConsumeRemainingBytesAsString();
   const std::string path = file.Write(bytes, extension);
   const TLoadResult loaded = LoadTextBytes(bytes);
   if (loaded.rawBytes.empty()) return 0;
-  for (const std::u16string_view name : fuzz::kWrittenNames) fuzz::TRoundTrip(forms, path, loaded, options).Run(name);
+  // The names the writer produces, by codec: "" writes as "SJIS" does, and
+  // "UTF8N" as "UTF8" without the mark, so each input takes one of each pair.
+  const bool aliases = (flags & 32) != 0;
+  for (const std::u16string_view name : {aliases ? u"" : u"SJIS", u"EUC", u"JIS", aliases ? u"UTF8N" : u"UTF8"})
+    fuzz::TRoundTrip(forms, path, loaded, options).Run(name);
   return 0;
 }

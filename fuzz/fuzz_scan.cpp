@@ -1,7 +1,7 @@
 // The line scanner on any file, in a built-in language or one whose markers
 // come from the input: every row it lists stands where its marker stands,
 // rows come in the order of their start lines, and the code-part
-// extraction of every line keeps only pieces of that line.
+// extraction of every line keeps only pieces of that line, in order.
 #include <cstdint>
 
 #include "analysis/check_list.h"
@@ -62,6 +62,17 @@ void CheckRows(const TStringGrid& grid, const std::vector<UStringView>& lines, c
   }
 }
 
+// True when `part` is `whole` with some characters left out.
+bool IsSubsequence(UStringView part, UStringView whole) {
+  std::size_t at = 0;
+  for (const char16_t c : part) {
+    while (at < whole.size() && whole[at] != c) ++at;
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
 void CheckLine(TForm1Controls& form, UStringView line, const TMarkerSet& markers) {
   const TMarkerPositions found = FindMarkers(line, markers);
   FUZZ_CHECK(found.blockStart == MarkerSearch(line, markers.blockStart), "FindMarkers: block start");
@@ -71,7 +82,7 @@ void CheckLine(TForm1Controls& form, UStringView line, const TMarkerSet& markers
   for (const bool startsInBlock : {false, true}) {
     form.codePartText.clear();
     CodePartExtraction(form, line, markers, startsInBlock);
-    FUZZ_CHECK(form.codePartText.size() <= line.size(), "the code part is no longer than its line");
+    FUZZ_CHECK(IsSubsequence(form.codePartText, line), "the code part is made of pieces of its line, in order");
     if (none && !startsInBlock) FUZZ_CHECK(form.codePartText == line, "a line without markers is all code");
   }
   form.codePartText.clear();

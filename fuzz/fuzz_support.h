@@ -38,8 +38,6 @@ inline std::string Hex(std::string_view bytes) {
 // Every name an encoding can have in the check list, and one it cannot.
 inline constexpr std::u16string_view kEncodingNames[] = {u"SJIS",  u"",      u"EUC",   u"JIS",  u"UTF8",
                                                          u"UTF8N", u"UTF16", u"UTF32", u"UTF7", u"other"};
-// The names the writer produces.
-inline constexpr std::u16string_view kWrittenNames[] = {u"SJIS", u"", u"EUC", u"JIS", u"UTF8", u"UTF8N"};
 
 // The length of the ISO-2022-JP escape sequence at bytes[i]; 0 for none.
 inline std::size_t JisDesignationAt(std::string_view bytes, std::size_t i) {

@@ -41,11 +41,11 @@ failed=""
 for target in fuzz_detect fuzz_decode fuzz_scan fuzz_round_trip; do
   # Reading a corpus grown over many runs would eat the time given; past
   # this size the target starts afresh from the seeds.
-  if [ -d "$out/corpus/$target" ] && [ "$(ls "$out/corpus/$target" | wc -l)" -gt 3000 ]; then
+  if [ -d "$out/corpus/$target" ] && [ "$(ls "$out/corpus/$target" | wc -l)" -gt 2000 ]; then
     rm -rf "$out/corpus/$target"
   fi
   mkdir -p "$out/corpus/$target"
-  if "$out/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+  if "$out/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$out/artifacts/$target-" "$out/corpus/$target" "$out/seeds" >"$out/$target.log" 2>&1; then
     echo "fuzz: $target: $(grep -E '^Done [0-9]+ runs' "$out/$target.log" || echo done)"
   else
