@@ -143,6 +143,9 @@ class TConvertRun {
   UString m_loadedPath;
   UString m_encoding, m_lineBreak, m_eof;
   bool m_copied = false;
+  // The loaded file's bytes (line breaks normalised): the writer puts back
+  // ISO-2022-JP lines as they were read.
+  std::string m_rawBytes;
   // The loaded file's last byte is a CR or an LF.
   bool m_endsWithBreak = false;
   // The canonical destination folder with a trailing "/" when it lies
@@ -295,8 +298,8 @@ bool TConvertRun::FileChange(int row, const UString& path) {
     contentHash = ContentHash(loaded->rawBytes);
   }
   if (!ContentCheck(path, contentHash)) return false;
-  const std::string& raw = loaded->rawBytes;
-  m_endsWithBreak = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
+  m_rawBytes = std::move(loaded->rawBytes);
+  m_endsWithBreak = !m_rawBytes.empty() && (m_rawBytes.back() == '\r' || m_rawBytes.back() == '\n');
   m_removal.Load(std::move(markers), std::move(loaded->text));
   m_form.Memo3.Clear();
   // Split into lines only when someone looks.
@@ -336,7 +339,9 @@ bool TConvertRun::Flush(bool pump) {
   // must not gain one.
   const UStringView eof = m_endsWithBreak ? UStringView(m_eof) : UStringView(u"NONE");
   TIoError error;
-  if (!SaveConvertedLines(m_form, m_folders, m_loadedPath, m_removal.Output(), m_encoding, m_lineBreak, eof, &error)) {
+  const TSourceText source{m_rawBytes, m_removal.Text()};
+  if (!SaveConvertedLines(m_form, m_folders, m_loadedPath, m_removal.Output(), m_encoding, m_lineBreak, eof, source,
+                          &error)) {
     // The writer has shown its box with the file and the reason.
     ReportFailure(msg::kSaveFailed, m_loadedPath, error, true);
     return false;

@@ -2,6 +2,7 @@
 
 #include "analysis/destination.h"
 #include "text/encodings.h"
+#include "text/jis_source.h"
 #include "platform/files.h"
 
 namespace larkspire {
@@ -27,7 +28,7 @@ std::string_view FinalTerminatorFor(UStringView eofName) {
 
 std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> lines, UStringView encodingName,
                                                UStringView lineBreakName, UStringView eofName, bool joinLines,
-                                               const std::function<bool()>& keepGoing) {
+                                               const std::function<bool()>& keepGoing, const TSourceText& source) {
   const std::string_view separator = joinLines ? std::string_view() : LineSeparatorFor(lineBreakName);
   const std::string_view terminator = FinalTerminatorFor(eofName);
   const TEncodingInfo& encoding = FindEncoding(encodingName);
@@ -36,12 +37,23 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
   std::string bytes;
   bytes.reserve(encoding.preamble.size() + units + units / 2);
   bytes = encoding.preamble;
+  std::optional<TJisSource> jisSource;
+  std::optional<TJisLineWriter> jisWriter;
+  if (encoding.shiftState) {
+    if (!source.text.empty()) jisSource.emplace(source.bytes, source.text);
+    jisWriter.emplace(jisSource ? &*jisSource : nullptr);
+  }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (keepGoing && !keepGoing()) return std::nullopt;
     const UStringView line = lines[i];
-    // Every encoding written keeps ASCII as it is; most lines are ASCII.
-    if (SkipAscii(line.data(), 0, line.size()) == line.size()) AppendAscii(bytes, line);
-    else bytes += encoding.encodeLine(line);
+    if (jisWriter) {
+      jisWriter->Append(bytes, line);
+    } else if (SkipAscii(line.data(), 0, line.size()) == line.size()) {
+      // Every other encoding written keeps ASCII as it is; most lines are ASCII.
+      AppendAscii(bytes, line);
+    } else {
+      bytes += encoding.encodeLine(line);
+    }
     bytes += i + 1 < lines.size() ? separator : terminator;
   }
   return bytes;
@@ -56,7 +68,7 @@ std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePat
 
 bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
                         std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
-                        UStringView eofName, TIoError* error) {
+                        UStringView eofName, const TSourceText& source, TIoError* error) {
   TIoError failure;
   const auto fail = [&] {
     form.host.ShowMessage(UString(kSaveFailed) + u"\n" + PathToText(failure.Text()));
@@ -65,13 +77,14 @@ bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStrin
   };
   const std::string target = PrepareDestination(folders, sourcePath, &failure);
   if (target.empty()) return fail();
-  const auto bytes = BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.CheckBox9.Checked(), [&] {
+  const auto keepGoing = [&] {
     form.host.ProcessMessages();
     return form.abortFlag == 0;
-  });
+  };
+  const auto bytes =
+      BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.CheckBox9.Checked(), keepGoing, source);
   if (!bytes) return false;
-  const std::string source = TextToPath(sourcePath);
-  if (!WriteFileAtomic(target, *bytes, FilePermissions(source), &failure)) return fail();
+  if (!WriteFileAtomic(target, *bytes, FilePermissions(TextToPath(sourcePath)), &failure)) return fail();
   return true;
 }
 

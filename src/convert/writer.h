@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/form1_controls.h"
@@ -29,14 +30,28 @@ std::string_view LineSeparatorFor(UStringView lineBreakName);
 // Bytes after the last line for an EOF name: CR LF, LF or CR for those
 // names, nothing for "NONE" and anything else.
 std::string_view FinalTerminatorFor(UStringView eofName);
+// The loaded file the lines to write were cut from: its bytes as loaded
+// (line breaks normalised) and the text decoded from them. Empty when
+// there is none.
+struct TSourceText {
+  std::string_view bytes;
+  UStringView text;
+};
+
 // The whole destination file: the BOM for "UTF8", the lines encoded by
 // their encoding name (text/encodings.h) and joined
 // by the separator (none when `joinLines`), the final terminator after the
 // last line (none when there are no lines). `keepGoing` runs before each
 // line; nullopt as soon as it answers false.
+// "JIS": the writer follows the set a reader is in from line to line, so
+// that each line reads back as it read in `source`; lines and parts of
+// lines that are views into `source.text` are written as the bytes they
+// were read from (text/jis_source.h). Other encodings do not look at
+// `source`.
 std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> lines, UStringView encodingName,
                                                UStringView lineBreakName, UStringView eofName, bool joinLines,
-                                               const std::function<bool()>& keepGoing);
+                                               const std::function<bool()>& keepGoing,
+                                               const TSourceText& source = {});
 
 // The destination copy of `sourcePath`, creating its folder with all missing
 // parents. Empty (and `error` set when given) when the folder cannot be
@@ -52,7 +67,7 @@ std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePat
 // CheckBox9.
 bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
                         std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
-                        UStringView eofName, TIoError* error = nullptr);
+                        UStringView eofName, const TSourceText& source = {}, TIoError* error = nullptr);
 
 // Copy unchanged file, byte for byte, with its permission bits. False when
 // the folder cannot be created or the copy fails (no message; `error` names

@@ -10,20 +10,20 @@ namespace {
 // Shift_JIS and every name the program does not convert go through cp932,
 // which keeps undecodable bytes as escapes.
 const TEncodingInfo kEncodings[] = {
-    // name     decode       encodeLine       preamble        written
-    {u"SJIS",  DecodeCp932, EncodeCp932,     "",             true},
-    {u"EUC",   EucToSjis,   EncodeEucJp,     "",             true},
-    {u"JIS",   JisToSjis,   EncodeIso2022Jp, "",             true},
-    {u"UTF8",  DecodeUtf8,  EncodeUtf8,      "\xEF\xBB\xBF", true},
-    {u"UTF8N", DecodeUtf8,  EncodeUtf8,      "",             true},
-    {u"",      DecodeCp932, EncodeCp932,     "",             true},
-    {u"UTF16", DecodeCp932, EncodeCp932,     "",             false},
-    {u"UTF32", DecodeCp932, EncodeCp932,     "",             false},
-    {u"UTF7",  DecodeCp932, EncodeCp932,     "",             false},
+    // name     decode       encodeLine       preamble        written shiftState
+    {u"SJIS",  DecodeCp932, EncodeCp932,     "",             true,   false},
+    {u"EUC",   EucToSjis,   EncodeEucJp,     "",             true,   false},
+    {u"JIS",   JisToSjis,   EncodeIso2022Jp, "",             true,   true},
+    {u"UTF8",  DecodeUtf8,  EncodeUtf8,      "\xEF\xBB\xBF", true,   false},
+    {u"UTF8N", DecodeUtf8,  EncodeUtf8,      "",             true,   false},
+    {u"",      DecodeCp932, EncodeCp932,     "",             true,   false},
+    {u"UTF16", DecodeCp932, EncodeCp932,     "",             false,  false},
+    {u"UTF32", DecodeCp932, EncodeCp932,     "",             false,  false},
+    {u"UTF7",  DecodeCp932, EncodeCp932,     "",             false,  false},
 };
 
 // Any other name (its `name` field is not looked at).
-const TEncodingInfo kUnknownEncoding = {u"", DecodeCp932, EncodeCp932, "", false};
+const TEncodingInfo kUnknownEncoding = {u"", DecodeCp932, EncodeCp932, "", false, false};
 
 }  // namespace
 

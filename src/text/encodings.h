@@ -21,6 +21,10 @@ struct TEncodingInfo {
   // The writer saves converted lines in this encoding; files of the other
   // names are copied unchanged.
   bool written;
+  // What a byte means depends on escape sequences met before it, on earlier
+  // lines too (ISO-2022-JP): the writer follows that state from line to
+  // line (text/jis_source.h).
+  bool shiftState;
 };
 
 // The row of `encodingName`. A name outside the table gets the row of an

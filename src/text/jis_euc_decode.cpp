@@ -8,56 +8,14 @@
 // is kept as escapes too; ISO-2022-JP has no such choice (its bytes are
 // ASCII), so there such a code reads as its character.
 #include "platform/codepage.h"
+#include "text/jis_reader.h"
 #include "text/text_load.h"
 
 namespace larkspire {
 namespace {
 
-enum class JisSet { kRoman, kKatakana, kX0208, kX0212 };
-
-constexpr bool InJisRange(unsigned char b) { return b >= 0x21 && b <= 0x7E; }
-
 // Marks a code that decodes but is not the one its character is written with.
 constexpr char16_t kOtherForm = 0xFFFF;
-
-// The set a known escape sequence at p[i] designates and its length; 0 when
-// the sequence is unknown (its bytes are then kept as text).
-std::size_t MatchDesignation(const unsigned char* p, std::size_t n, std::size_t i, JisSet& set) {
-  struct Designation {
-    std::string_view bytes;
-    JisSet set;
-  };
-  static constexpr Designation kDesignations[] = {
-      {"\x1B(B", JisSet::kRoman},  {"\x1B(J", JisSet::kRoman},  {"\x1B(I", JisSet::kKatakana},
-      {"\x1B$@", JisSet::kX0208},  {"\x1B$B", JisSet::kX0208},  {"\x1B$(D", JisSet::kX0212},
-  };
-  for (const auto& d : kDesignations) {
-    if (n - i < d.bytes.size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < d.bytes.size() && same; ++k) same = p[i + k] == static_cast<unsigned char>(d.bytes[k]);
-    if (same) {
-      set = d.set;
-      return d.bytes.size();
-    }
-  }
-  return 0;
-}
-
-// One unit at p[i] in a two-byte set; `used` is how many bytes it took.
-char16_t DecodeJisPair(const unsigned char* p, std::size_t n, std::size_t i, JisSet set, std::size_t& used) {
-  used = 1;
-  const unsigned char b = p[i];
-  if (i + 1 < n && InJisRange(b) && InJisRange(p[i + 1])) {
-    const char16_t unit = set == JisSet::kX0208 ? DecodeJis0208(b, p[i + 1]) : DecodeJis0212(b, p[i + 1]);
-    if (unit != 0) {
-      used = 2;
-      return unit;
-    }
-  }
-  // A byte that starts no character stands for itself; the next one is
-  // looked at afresh.
-  return b;
-}
 
 // The EUC-JP character starting with the byte p[i] (above 0x7F) and, in
 // `used`, its length: 0 when no character starts there, kOtherForm for a
@@ -78,13 +36,13 @@ char16_t DecodeEucCharacter(const unsigned char* p, std::size_t n, std::size_t i
     if (i + 2 >= n || !InEucRange(p[i + 1]) || !InEucRange(p[i + 2])) return 0;
     const auto j1 = static_cast<unsigned char>(p[i + 1] - 0x80), j2 = static_cast<unsigned char>(p[i + 2] - 0x80);
     unit = DecodeJis0212(j1, j2);
-    code = 0x8000u | (j1 << 8u) | j2;
+    code = 0x8000u | (unsigned{j1} << 8u) | j2;
     used = 3;
   } else {
     if (!InEucRange(b) || i + 1 >= n || !InEucRange(p[i + 1])) return 0;
     const auto j1 = static_cast<unsigned char>(b - 0x80), j2 = static_cast<unsigned char>(p[i + 1] - 0x80);
     unit = DecodeJis0208(j1, j2);
-    code = (j1 << 8u) | j2;
+    code = (unsigned{j1} << 8u) | j2;
     used = 2;
   }
   if (unit != 0 && EncodeJisCode(unit) != code) return kOtherForm;
@@ -94,6 +52,7 @@ char16_t DecodeEucCharacter(const unsigned char* p, std::size_t n, std::size_t i
 }  // namespace
 
 UString JisToSjis(std::string_view bytes) {
+  using namespace jis_detail;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   UString out;
@@ -101,29 +60,16 @@ UString JisToSjis(std::string_view bytes) {
   JisSet set = JisSet::kRoman;
   std::size_t i = 0;
   while (i < n) {
-    const unsigned char b = p[i];
-    if (b == 0x1B) {
-      const std::size_t length = MatchDesignation(p, n, i, set);
-      if (length != 0) {
-        i += length;
+    if (p[i] == 0x1B) {
+      if (const TDesignation* designation = MatchDesignation(p, n, i)) {
+        set = designation->set;
+        i += designation->bytes.size();
         continue;
       }
     }
-    if (b >= 0x80) {
-      out.push_back(ByteEscape(b));
-      ++i;
-    } else if (b < 0x21 || b == 0x7F || set == JisSet::kRoman) {
-      // Controls (CR and LF above all) and spaces mean themselves in every set.
-      out.push_back(b);
-      ++i;
-    } else if (set == JisSet::kKatakana) {
-      out.push_back(b <= 0x5F ? static_cast<char16_t>(0xFF61 + (b - 0x21)) : char16_t{b});
-      ++i;
-    } else {
-      std::size_t used = 0;
-      out.push_back(DecodeJisPair(p, n, i, set, used));
-      i += used;
-    }
+    std::size_t used = 1;
+    out.push_back(DecodeJisUnit(p, n, i, set, used));
+    i += used;
   }
   return out;
 }
