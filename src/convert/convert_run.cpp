@@ -344,6 +344,9 @@ bool TConvertRun::Flush(bool pump) {
                           &error)) {
     // The writer has shown its box with the file and the reason.
     ReportFailure(msg::kSaveFailed, m_loadedPath, error, true);
+    // Stopped between two lines: nothing of the file was written, and the
+    // run ends as any abort does, saying so.
+    if (!error && m_form.abortFlag != 0) m_ended = AbortEnd();
     return false;
   }
   m_form.Log(FormatMessage(msg::kSaved, {m_loadedPath}));

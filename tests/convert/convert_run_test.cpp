@@ -189,6 +189,37 @@ TEST_F(ConvertRun, AbortKeepsFinishedFilesAndWritesNothingOfTheFileInProgress) {
   EXPECT_EQ(rig.host.cursor, TCursor::Default);
 }
 
+// Wherever the abort lands (the rows, the removal, the writer's lines), the
+// run says so and leaves either the whole file or none of it.
+TEST_F(ConvertRun, AnAbortAtAnyPointSaysSoAndLeavesNoPartialFile) {
+  WriteBytes(src + "/a.c", "int a; // c\nint b;\nint c; /* d */\n");
+  rig.AddRow(src + "/a.c", 0, 0, 8, 11, u"//", u"SJIS", u"LF", u"LF");
+  rig.AddRow(src + "/a.c", 2, 2, 8, 14, u"/* */", u"SJIS", u"LF", u"LF");
+  bool writerStopped = false;
+  for (int abortAt = 1; abortAt <= 40; ++abortAt) {
+    SCOPED_TRACE(abortAt);
+    std::filesystem::remove_all(dst);
+    rig.host.boxes.clear();
+    form.Memo1.Clear();
+    int pumps = 0;
+    rig.host.onProcessMessages = [&] {
+      if (++pumps == abortAt) form.BitBtn5.Click();
+    };
+    Run();
+    const std::vector<UString> log = Log();
+    if (FileExists(dst + "/a.c")) {
+      EXPECT_EQ(ReadBytes(dst + "/a.c"), "int a; \nint b;\nint c; \n");
+      continue;
+    }
+    EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{msg::kAborted});
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(std::vector<UString>(log.end() - 3, log.end()), (std::vector<UString>{u" ", msg::kFinished, u" "}));
+    if (log.front() == Fmt(msg::kSaveFailed, P(src + "/a.c"))) writerStopped = true;
+    EXPECT_TRUE(std::filesystem::is_empty(dst));
+  }
+  EXPECT_TRUE(writerStopped);
+}
+
 TEST_F(ConvertRun, AFileReplacedAfterItWasReadAheadIsConvertedAsItIsNow) {
   WriteBytes(src + "/a.c", "int a; // c\n");
   WriteBytes(src + "/b.c", "int b; // x\n");
