@@ -19,7 +19,7 @@
 #include "analysis/line_ops.h"
 #include "convert/removal.h"
 #include "platform/allocator.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 #include "text/text_load.h"
 
 namespace larkspire {

@@ -11,13 +11,13 @@
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/release}"
-if [ ! -x "$build/src/cli/larkspire-cli" ] || [ ! -x "$build/src/platform/qt/larkspire-window-bench" ]; then
+if [ ! -x "$build/src/cli/larkspire-cli" ] || [ ! -x "$build/bench/larkspire-window-bench" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLARKSPIRE_GUI=ON -DLARKSPIRE_TESTS=OFF \
-    -DLARKSPIRE_BENCH=OFF >/dev/null
+    -DLARKSPIRE_BENCH=ON >/dev/null
   cmake --build "$build" --target larkspire-cli larkspire-window-bench -j2 >/dev/null
 fi
 cli="$build/src/cli/larkspire-cli"
-window="$build/src/platform/qt/larkspire-window-bench"
+window="$build/bench/larkspire-window-bench"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT INT TERM

@@ -10,7 +10,7 @@
 
 #include "analysis/form1_controls.h"
 #include "platform/codepage.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 #include "tables/form3.h"
 
 namespace larkspire::fuzz {

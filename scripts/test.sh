@@ -8,6 +8,13 @@ cmake --preset dev >/dev/null
 cmake --build build/dev -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build/dev --output-on-failure -j"$(nproc)" "$@"
+
+# Again without the window: the engine, larkspire-cli and their tests build
+# and pass with no Qt at all.
+cmake --preset dev-nogui >/dev/null
+cmake --build --preset dev-nogui -j"$(nproc)"
+ctest --preset dev-nogui -j"$(nproc)" "$@"
+
 if scripts/fuzz.sh --check; then
   scripts/fuzz.sh
 else

@@ -18,7 +18,7 @@
 #include "analysis/check_list.h"
 #include "support/temp_dir.h"
 #include "analysis/form1_controls.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 #include "tables/form2.h"
 #include "tables/form3.h"
 

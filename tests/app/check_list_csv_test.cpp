@@ -10,7 +10,7 @@
 #include "app/program_entry.h"
 #include "convert/convert_run.h"
 #include "platform/codepage.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 
 namespace larkspire {
 namespace {

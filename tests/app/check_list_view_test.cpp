@@ -5,7 +5,7 @@
 #include "analysis/check_list.h"
 #include "analysis/scan_test_support.h"
 #include "app/program_entry.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 
 namespace larkspire {
 namespace {

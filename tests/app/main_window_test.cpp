@@ -6,7 +6,7 @@
 #include "app/program_entry.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 #include "tables/temp_folder.h"
 
 namespace larkspire {

@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 #include "app/program_entry.h"
 #include "platform/files.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 
 namespace larkspire::test {
 

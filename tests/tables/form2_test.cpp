@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/codepage.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 #include "tables/form2.h"
 #include "tables/temp_folder.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/codepage.h"
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 #include "tables/form3.h"
 
 namespace larkspire {

@@ -1,7 +1,7 @@
 // Language lookup and the folder-search test on the language table grid.
 #include <gtest/gtest.h>
 
-#include "platform/scripted_host.h"
+#include "support/scripted_host.h"
 #include "tables/form3.h"
 #include "tables/language_table.h"
 

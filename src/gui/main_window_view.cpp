@@ -1,4 +1,4 @@
-#include "platform/qt/main_window_view.h"
+#include "gui/main_window_view.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -9,11 +9,11 @@
 #include <QTimer>
 
 #include "analysis/check_list.h"
-#include "platform/qt/binders.h"
-#include "platform/qt/grid_view.h"
-#include "platform/qt/qt_host.h"
-#include "platform/qt/qt_text.h"
-#include "platform/qt/style_apply.h"
+#include "gui/binders.h"
+#include "gui/grid_view.h"
+#include "gui/qt_host.h"
+#include "gui/qt_text.h"
+#include "gui/style_apply.h"
 
 namespace larkspire {
 

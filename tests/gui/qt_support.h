@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/qt/window_setup.h"
+#include "gui/window_setup.h"
 
 namespace larkspire::testing {
 
@@ -21,7 +21,7 @@ inline QApplication& TestApp() {
   static QApplication* app = [] {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "test_qt";
+    static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
     // The offscreen platform reports every window-manager call it cannot
     // make; those lines would bury the test output.

@@ -1,4 +1,4 @@
-#include "platform/qt/grid_view.h"
+#include "gui/grid_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <QStylePainter>
 #include <algorithm>
 
-#include "platform/qt/qt_text.h"
+#include "gui/qt_text.h"
 
 namespace larkspire {
 

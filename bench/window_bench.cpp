@@ -10,11 +10,11 @@
 #include <cstdlib>
 
 #include "platform/allocator.h"
-#include "platform/qt/binders.h"
-#include "platform/qt/grid_view.h"
-#include "platform/qt/qt_host.h"
-#include "platform/qt/qt_text.h"
-#include "platform/qt/window_setup.h"
+#include "gui/binders.h"
+#include "gui/grid_view.h"
+#include "gui/qt_host.h"
+#include "gui/qt_text.h"
+#include "gui/window_setup.h"
 
 int main(int argc, char** argv) {
   larkspire::TuneAllocator();

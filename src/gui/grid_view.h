@@ -13,7 +13,7 @@
 #include <QTableView>
 #include <functional>
 
-#include "platform/qt/binders.h"
+#include "gui/binders.h"
 #include "platform/string_grid.h"
 
 namespace larkspire {

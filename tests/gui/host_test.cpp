@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/qt/binders.h"
-#include "platform/qt/qt_host.h"
-#include "qt/qt_support.h"
+#include "gui/binders.h"
+#include "gui/qt_host.h"
+#include "gui/qt_support.h"
 #include "tables/temp_folder.h"
 
 namespace larkspire {

@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 
-#include "qt/window_fixture.h"
+#include "gui/window_fixture.h"
 
 namespace larkspire {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/window_setup.h"
+#include "gui/window_setup.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,8 +9,8 @@
 
 #include "app/styles.h"
 #include "platform/host.h"
-#include "platform/qt/qt_text.h"
-#include "platform/qt/style_apply.h"
+#include "gui/qt_text.h"
+#include "gui/style_apply.h"
 
 namespace larkspire {
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/qt/binders.h"
-#include "platform/qt/grid_view.h"
-#include "platform/qt/qt_host.h"
-#include "qt/qt_support.h"
+#include "gui/binders.h"
+#include "gui/grid_view.h"
+#include "gui/qt_host.h"
+#include "gui/qt_support.h"
 
 namespace larkspire::testing {
 

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "platform/qt/binders.h"
-#include "qt/qt_support.h"
+#include "gui/binders.h"
+#include "gui/qt_support.h"
 
 namespace larkspire {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "analysis/check_list.h"
 #include "app/styles.h"
-#include "qt/window_fixture.h"
+#include "gui/window_fixture.h"
 #include "tables/temp_folder.h"
 
 namespace larkspire {

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_host.h"
+#include "gui/qt_host.h"
 
 #include <time.h>
 
@@ -10,8 +10,8 @@
 #include <QProcess>
 #include <QWidget>
 
-#include "platform/qt/binders.h"
-#include "platform/qt/qt_text.h"
+#include "gui/binders.h"
+#include "gui/qt_text.h"
 
 namespace larkspire {
 

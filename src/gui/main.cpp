@@ -4,15 +4,9 @@
 #include "platform/allocator.h"
 #include "platform/codepage.h"
 #include "app/program_entry.h"
-#include "platform/qt/binders.h"
-#include "platform/qt/qt_host.h"
-#include "platform/qt/window_setup.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig keeps caches for the life of the process; not our leak.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-#endif
+#include "gui/binders.h"
+#include "gui/qt_host.h"
+#include "gui/window_setup.h"
 
 int main(int argc, char** argv) {
   larkspire::TuneAllocator();

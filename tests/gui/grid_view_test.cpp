@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "platform/qt/grid_view.h"
-#include "qt/qt_support.h"
+#include "gui/grid_view.h"
+#include "gui/qt_support.h"
 
 namespace larkspire {
 namespace {

@@ -3,8 +3,8 @@
 // setup and the three bound windows.
 
 #include "app/program_entry.h"
-#include "platform/qt/dialog_views.h"
-#include "platform/qt/main_window_view.h"
+#include "gui/dialog_views.h"
+#include "gui/main_window_view.h"
 
 class QApplication;
 

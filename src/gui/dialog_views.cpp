@@ -1,13 +1,13 @@
-#include "platform/qt/dialog_views.h"
+#include "gui/dialog_views.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 
-#include "platform/qt/binders.h"
-#include "platform/qt/grid_view.h"
-#include "platform/qt/qt_host.h"
-#include "platform/qt/qt_text.h"
+#include "gui/binders.h"
+#include "gui/grid_view.h"
+#include "gui/qt_host.h"
+#include "gui/qt_text.h"
 
 namespace larkspire {
 

@@ -1,10 +1,10 @@
-#include "platform/qt/style_apply.h"
+#include "gui/style_apply.h"
 
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "platform/qt/grid_view.h"
+#include "gui/grid_view.h"
 
 namespace larkspire {
 

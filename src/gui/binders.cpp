@@ -1,4 +1,4 @@
-#include "platform/qt/binders.h"
+#include "gui/binders.h"
 
 #include <algorithm>
 #include <memory>
@@ -21,7 +21,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "platform/qt/qt_text.h"
+#include "gui/qt_text.h"
 
 namespace larkspire {
 
