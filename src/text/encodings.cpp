@@ -12,8 +12,8 @@ namespace {
 const TEncodingInfo kEncodings[] = {
     // name     decode       encodeLine       preamble        written
     {u"SJIS",  DecodeCp932, EncodeCp932,     "",             true},
-    {u"EUC",   EucToSjis,   EncodeEucJp,     "",             true},
-    {u"JIS",   JisToSjis,   EncodeIso2022Jp, "",             true},
+    {u"EUC",   DecodeEucJp, EncodeEucJp,     "",             true},
+    {u"JIS",   DecodeJis,   EncodeIso2022Jp, "",             true},
     {u"UTF8",  DecodeUtf8,  EncodeUtf8,      "\xEF\xBB\xBF", true},
     {u"UTF8N", DecodeUtf8,  EncodeUtf8,      "",             true},
     {u"",      DecodeCp932, EncodeCp932,     "",             true},

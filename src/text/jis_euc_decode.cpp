@@ -93,7 +93,7 @@ char16_t DecodeEucCharacter(const unsigned char* p, std::size_t n, std::size_t i
 
 }  // namespace
 
-UString JisToSjis(std::string_view bytes) {
+UString DecodeJis(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   UString out;
@@ -128,7 +128,7 @@ UString JisToSjis(std::string_view bytes) {
   return out;
 }
 
-UString EucToSjis(std::string_view bytes) {
+UString DecodeEucJp(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   UString out(n, u'\0');
