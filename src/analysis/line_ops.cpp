@@ -3,10 +3,9 @@
 #include <cstring>
 #include <memory>
 
-
+#include "forms/exclusion_form.h"
+#include "forms/language_form.h"
 #include "platform/codepage.h"
-#include "tables/form2.h"
-#include "tables/form3.h"
 
 namespace larkspire {
 
@@ -14,16 +13,7 @@ namespace {
 
 std::unique_ptr<TStringGrid> MakeBuiltInTable() {
   auto grid = std::make_unique<TStringGrid>(u"BuiltInLanguages", kLanguageColumns, kLanguageRows);
-  int row = 1;
-  for (const TBuiltInLanguage& entry : kBuiltInLanguages) {
-    grid->SetCell(lcFlag, row, u"1");
-    grid->SetCell(lcExt, row, entry.ext);
-    grid->SetCell(lcLanguage, row, entry.language);
-    grid->SetCell(lcBlockStart, row, entry.blockStart);
-    grid->SetCell(lcBlockEnd, row, entry.blockEnd);
-    grid->SetCell(lcSingle, row, entry.singleLine);
-    ++row;
-  }
+  FillBuiltInLanguages(*grid);
   return grid;
 }
 

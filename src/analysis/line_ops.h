@@ -3,7 +3,7 @@
 // lookup, marker search, string-literal test, code-part extraction and the
 // exclusion test. Lines are UTF-16; positions count UTF-16 units from 1.
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "tables/language_table.h"
 
 namespace larkspire {

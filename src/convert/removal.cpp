@@ -36,12 +36,12 @@ void TCommentRemoval::ClearOutput() {
 }
 
 void TCommentRemoval::Emit(UStringView text) {
-  if (m_form.CheckBox11.Checked()) text = TrimLeadingBlanks(text);
+  if (m_form.DeleteLeadingBlanks()) text = TrimLeadingBlanks(text);
   m_output.push_back(text);
 }
 
 void TCommentRemoval::PassThrough(UStringView line) {
-  if (m_form.CheckBox10.Checked() && BlankTest(line)) return;
+  if (m_form.DeleteBlankLines() && BlankTest(line)) return;
   Emit(line);
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "platform/ustring.h"
 #include "tables/language_table.h"
 

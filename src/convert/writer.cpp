@@ -1,16 +1,11 @@
 #include "convert/writer.h"
 
 #include "analysis/destination.h"
+#include "forms/messages.h"
 #include "text/encodings.h"
 #include "platform/files.h"
 
 namespace larkspire {
-
-namespace {
-
-constexpr char16_t kSaveFailed[] = u"ファイルを保存出来ませんでした。";
-
-}  // namespace
 
 std::string_view LineSeparatorFor(UStringView lineBreakName) {
   if (lineBreakName == u"CR") return "\r";
@@ -59,13 +54,13 @@ bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStrin
                         UStringView eofName, TIoError* error) {
   TIoError failure;
   const auto fail = [&] {
-    form.host.ShowMessage(UString(kSaveFailed) + u"\n" + PathToText(failure.Text()));
+    form.host.ShowMessage(UString(messages::kCannotSave) + u"\n" + PathToText(failure.Text()));
     if (error) *error = failure;
     return false;
   };
   const std::string target = PrepareDestination(folders, sourcePath, &failure);
   if (target.empty()) return fail();
-  const auto bytes = BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.CheckBox9.Checked(), [&] {
+  const auto bytes = BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.JoinLines(), [&] {
     form.host.ProcessMessages();
     return form.abortFlag == 0;
   });
