@@ -62,7 +62,7 @@ class TLineWalk {
   TLineWalk(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers)
       : m_form(form), m_grid(form.StringGrid1), m_facts(facts), m_markers(markers), m_pair(markers.BlockPair()) {}
 
-  // `found` holds FindMarkers of each line.
+  // `found` holds FindMarkers of each line. Pumps events once per line.
   void Run(const std::vector<UStringView>& lines, const std::vector<TMarkerPositions>& found);
 
  private:
@@ -113,15 +113,16 @@ void TLineWalk::Run(const std::vector<UStringView>& lines, const std::vector<TMa
 
 void TLineWalk::WalkLine(int n, UStringView line, const TMarkerPositions& found) {
   const int s = found.blockStart, e = found.blockEnd, p = found.singleLine;
+  // The line's code stays in the form until the next line; Run has pumped
+  // events for this line already.
   m_form.codePartText.clear();
   bool endsOutside = !m_inBlock;
   if (s == 0 && e == 0 && p == 0) {
-    // What the extraction does with a line without markers, without its
-    // three searches: one pass, the whole line is code.
-    m_form.host.ProcessMessages();
-    if (!m_form.abortFlag) m_form.codePartText.assign(line);
+    // What the extraction gives for a line without markers, without its
+    // three searches: the whole line is code.
+    m_form.codePartText.assign(line);
   } else {
-    endsOutside = CodePartExtraction(m_form, line, m_markers, m_inBlock, found);
+    endsOutside = CodePartExtraction(line, m_markers, m_inBlock, found, m_form.codePartText);
   }
   const bool wasOpen = m_inBlock || m_blockOpen;
   if (m_inBlock) {

@@ -54,7 +54,7 @@ class TForm1Controls : public TForm {
   std::uint8_t abortFlag = 0;
   std::uint8_t runningFlag = 0;     // check run or export in progress
   bool convertRunning = false;      // convert run in progress
-  UString codePartText;
+  UString codePartText;             // code of the line the file scan handled last
   std::string programFolder;        // with a trailing separator
   std::string settingsPath;
   std::vector<UString> exclusionStaging;
