@@ -15,7 +15,7 @@
 
 #include "analysis/check_list.h"
 #include "analysis/file_scan.h"
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "analysis/line_ops.h"
 #include "convert/removal.h"
 #include "platform/allocator.h"

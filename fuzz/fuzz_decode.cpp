@@ -21,7 +21,7 @@ void CheckJisPiece(const TJisSource& source, UStringView piece) {
   FUZZ_CHECK(span.has_value(), "a piece of a line is found");
   std::string alone(span->designation.empty() ? std::string_view("\x1B(B") : span->designation);
   alone += span->bytes;
-  FUZZ_CHECK(JisToSjis(alone) == piece, Hex(alone));
+  FUZZ_CHECK(DecodeJis(alone) == piece, Hex(alone));
 }
 
 // Whole lines written one after another come back as their bytes, after at
@@ -48,11 +48,11 @@ void CheckJis(std::string_view bytes, const UString& text) {
     CheckJisPiece(source, lines[i].substr(0, lines[i].size() / 2));
     CheckJisPiece(source, lines[i].substr(lines[i].size() / 3));
   }
-  const UString readBack = JisToSjis(out);
+  const UString readBack = DecodeJis(out);
   const std::vector<UStringView> readLines = SplitAt(UStringView(readBack), UStringView(u"\n"));
   FUZZ_CHECK(lines.empty() ? readBack.empty() : readLines == lines, "read back");
   // Text without escape units: encoded afresh, it reads the same.
-  if (text.find(u'\x1B') == UString::npos) FUZZ_CHECK(JisToSjis(EncodeIso2022Jp(text)) == text, "ISO-2022-JP afresh");
+  if (text.find(u'\x1B') == UString::npos) FUZZ_CHECK(DecodeJis(EncodeIso2022Jp(text)) == text, "ISO-2022-JP afresh");
 }
 
 void CheckLoad(std::string_view bytes) {

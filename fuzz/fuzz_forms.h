@@ -8,10 +8,10 @@
 #include <iterator>
 #include <string>
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "platform/codepage.h"
 #include "support/scripted_host.h"
-#include "tables/form3.h"
+#include "forms/language_form.h"
 
 namespace larkspire::fuzz {
 

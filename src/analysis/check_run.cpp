@@ -2,23 +2,29 @@
 
 #include <cerrno>
 
-#include "analysis/analysis_texts.h"
 #include "analysis/check_list.h"
 #include "analysis/destination.h"
 #include "analysis/file_scan.h"
 #include "analysis/line_ops.h"
 #include "analysis/scan_prefetch.h"
+#include "forms/messages.h"
+#include "forms/run_guard.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
 namespace larkspire {
 
+namespace msg = messages;
+
 namespace {
 
+// Extensions never scanned, whatever the language table says.
+constexpr const char16_t* kSkippedExtensions[] = {u".ttf", u".jpg", u".gif", u".png"};
+
 void ReportAbort(TForm1Controls& form) {
-  form.host.MessageBox(kAborted, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
-  form.StatusBar1.SetSimpleText(kAborted);
-  form.Memo1.Add(kAborted);
+  form.host.MessageBox(msg::kAborted, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
+  form.StatusBar1.SetSimpleText(msg::kAborted);
+  form.Memo1.Add(msg::kAborted);
   form.Memo1.Add(u" ");
 }
 
@@ -27,7 +33,7 @@ void SearchFolder(TForm1Controls& form, const std::string& folder, std::vector<s
   errno = 0;
   if (!ListDirectory(folder, entries)) {
     const int code = errno != 0 ? errno : EIO;
-    form.LogSkipped(PathToText(folder) + kLogFolderUnreadable + u" (" + FromUtf8(ErrnoText(code)) + u")");
+    form.LogSkipped(PathToText(folder) + msg::kLogFolderUnreadable + u" (" + FromUtf8(ErrnoText(code)) + u")");
     return;
   }
   const std::string prefix = EndsWithDelimiter(folder) ? folder : folder + kPathDelim;
@@ -39,13 +45,13 @@ void SearchFolder(TForm1Controls& form, const std::string& folder, std::vector<s
     }
     const std::string path = prefix + entry.name;
     if (entry.isDirectory) {
-      if (!form.CheckBox5.Checked()) continue;
+      if (!form.SearchSubfolders()) continue;
       if (depth >= kMaxFolderDepth) {
-        form.LogSkipped(PathToText(path) + kLogTooDeep);
+        form.LogSkipped(PathToText(path) + msg::kLogTooDeep);
         continue;
       }
       SearchFolder(form, path, files, depth + 1);
-    } else if (!form.CheckBox6.Checked() || NewerThanCopy(form, path)) {
+    } else if (!form.UpdatedFilesOnly() || NewerThanCopy(form, path)) {
       files.push_back(path);
     }
   }
@@ -57,26 +63,6 @@ bool IsSelected(const TForm1Controls& form, const std::string& path) {
   if (IsSkippedExtension(ext)) return false;
   return IsRegisteredExtension(LanguageTableFor(form), ext);
 }
-
-// Clears the running flag and puts the cursor back however the run ends.
-class TRunScope {
- public:
-  explicit TRunScope(TForm1Controls& form) : m_form(form), m_cursor(form.host.Cursor()) {
-    m_form.host.SetCursor(TCursor::HourGlass);
-    m_form.runningFlag = 1;
-    m_form.abortFlag = 0;
-  }
-  TRunScope(const TRunScope&) = delete;
-  TRunScope& operator=(const TRunScope&) = delete;
-  ~TRunScope() {
-    m_form.runningFlag = 0;
-    m_form.host.SetCursor(m_cursor);
-  }
-
- private:
-  TForm1Controls& m_form;
-  TCursor m_cursor;
-};
 
 void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   // The language table cannot change while a run is in progress, so the
@@ -96,7 +82,7 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
     }
     if (!form.runningFlag) break;
     if (!selected[i]) continue;
-    form.Memo1.Add(PathToText(files[i]) + kLogSearching);
+    form.Memo1.Add(PathToText(files[i]) + msg::kLogSearching);
     FileScan(form, prefetcher.Take(files[i]));
   }
 }
@@ -121,7 +107,7 @@ void FolderSearch(TForm1Controls& form, const std::string& folder, std::vector<s
 void CheckRun(TForm1Controls& form) {
   if (form.runningFlag) {
     // Pressed again while the run pumps messages: a stop request.
-    form.host.MessageBox(kAborted, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
+    form.host.MessageBox(msg::kAborted, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
     form.runningFlag = 0;
     return;
   }
@@ -129,7 +115,9 @@ void CheckRun(TForm1Controls& form) {
   const UString source = form.Edit1.Text();
   if (source.empty()) return;
   {
-    TRunScope scope(form);
+    TRunGuard guard(form, TRunKind::Check);
+    guard.ShowHourGlass();
+    form.abortFlag = 0;
     form.Memo1.Clear();
     form.skippedFiles.clear();
     form.checkedFiles.clear();
@@ -140,7 +128,7 @@ void CheckRun(TForm1Controls& form) {
   }
   const int rows = form.StringGrid1.RowCount() - 2;
   if (rows > 0) {
-    const UString text = IntToStr(rows) + kRowsFoundSuffix;
+    const UString text = IntToStr(rows) + msg::kRowsFoundSuffix;
     form.StatusBar1.SetSimpleText(text);
     form.Memo1.Add(text);
     form.Memo1.Add(u" ");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 
 namespace larkspire {
 
@@ -25,8 +25,8 @@ void CheckRun(TForm1Controls& form);
 
 // Folder search below native folder `folder`: appends the paths of its
 // files in name order, a subfolder's files where the subfolder stands
-// (only with CheckBox5 ticked), only files newer than their copy (with
-// CheckBox6 ticked). A folder that cannot be listed adds nothing. Stops a
+// (only when form.SearchSubfolders()), only files newer than their copy
+// (when form.UpdatedFilesOnly()). A folder that cannot be listed adds nothing. Stops a
 // folder's listing with the "中断しました" box when the abort flag is set.
 void FolderSearch(TForm1Controls& form, const std::string& folder, std::vector<std::string>& files);
 

@@ -5,15 +5,17 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/analysis_texts.h"
 #include "analysis/check_list.h"
 #include "analysis/line_ops.h"
+#include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/string_list.h"
 #include "text/text_load.h"
 
 namespace larkspire {
+
+namespace msg = messages;
 
 namespace {
 
@@ -60,7 +62,7 @@ class TLineWalk {
   TLineWalk(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers)
       : m_form(form), m_grid(form.StringGrid1), m_facts(facts), m_markers(markers), m_pair(markers.BlockPair()) {}
 
-  // `found` holds FindMarkers of each line.
+  // `found` holds FindMarkers of each line. Pumps events once per line.
   void Run(const std::vector<UStringView>& lines, const std::vector<TMarkerPositions>& found);
 
  private:
@@ -111,15 +113,16 @@ void TLineWalk::Run(const std::vector<UStringView>& lines, const std::vector<TMa
 
 void TLineWalk::WalkLine(int n, UStringView line, const TMarkerPositions& found) {
   const int s = found.blockStart, e = found.blockEnd, p = found.singleLine;
+  // The line's code stays in the form until the next line; Run has pumped
+  // events for this line already.
   m_form.codePartText.clear();
   bool endsOutside = !m_inBlock;
   if (s == 0 && e == 0 && p == 0) {
-    // What the extraction does with a line without markers, without its
-    // three searches: one pass, the whole line is code.
-    m_form.host.ProcessMessages();
-    if (!m_form.abortFlag) m_form.codePartText.assign(line);
+    // What the extraction gives for a line without markers, without its
+    // three searches: the whole line is code.
+    m_form.codePartText.assign(line);
   } else {
-    endsOutside = CodePartExtraction(m_form, line, m_markers, m_inBlock, found);
+    endsOutside = CodePartExtraction(line, m_markers, m_inBlock, found, m_form.codePartText);
   }
   const bool wasOpen = m_inBlock || m_blockOpen;
   if (m_inBlock) {
@@ -289,9 +292,9 @@ void SearchLines(TScanInput& input, const TMarkerSet& markers) {
 // A file that cannot be read at all: the box and a log line, both naming
 // the file and the reason.
 void CannotRead(TForm1Controls& form, const UString& pathText, const UString& reason) {
-  form.LogSkipped(pathText + kLogCannotRead + u" (" + reason + u")", true);
-  form.host.MessageBox(UString(kCannotRead) + u"\n" + pathText + u"\n" + reason, kApplicationTitle, TMsgButtons::OK,
-                       TMsgIcon::None);
+  form.LogSkipped(pathText + msg::kLogCannotRead + u" (" + reason + u")", true);
+  form.host.MessageBox(UString(msg::kCannotRead) + u"\n" + pathText + u"\n" + reason, kApplicationTitle,
+                       TMsgButtons::OK, TMsgIcon::None);
 }
 
 bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
@@ -337,26 +340,26 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   form.Memo2.Clear();
   if (!input.stamp.exists || input.stamp.directory) {
     form.Memo3.Clear();
-    const UString reason = input.danglingLink ? UString(kReasonDanglingLink)
+    const UString reason = input.danglingLink ? UString(msg::kReasonDanglingLink)
                                               : FromUtf8(ErrnoText(input.stamp.directory ? EISDIR : input.error));
     CannotRead(form, pathText, reason);
     return;
   }
   // A fifo or a device would block or never end when opened.
   if (!input.stamp.regular) {
-    form.LogSkipped(pathText + kLogNotRegularFile);
+    form.LogSkipped(pathText + msg::kLogNotRegularFile);
     return;
   }
   form.StatusBar1.SetSimpleText(pathText);
   form.host.ProcessMessages();
 
   if (input.stamp.size > kMaxScanBytes) {
-    form.LogSkipped(pathText + kLogTooLarge);
+    form.LogSkipped(pathText + msg::kLogTooLarge);
     return;
   }
   const std::shared_ptr<TLoadResult>& loaded = input.loaded;
   if (!loaded) {
-    form.LogSkipped(pathText + kLogCannotOpen + u" (" + FromUtf8(ErrnoText(input.error)) + u")");
+    form.LogSkipped(pathText + msg::kLogCannotOpen + u" (" + FromUtf8(ErrnoText(input.error)) + u")");
     return;
   }
   // The views decode and split their texts only when someone looks.
@@ -364,7 +367,7 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   form.Memo2.SetTextSource([shown] { return DecodeCp932(shown->rawBytes); });
   form.Memo3.SetTextSource([shown] { return shown->text; });
   if (loaded->rawBytes.empty()) {
-    CannotRead(form, pathText, kReasonEmpty);
+    CannotRead(form, pathText, msg::kReasonEmpty);
     return;
   }
   form.checkedFiles[pathText] = {input.stamp, input.contentHash};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "analysis/line_ops.h"
 #include "platform/files.h"
 #include "text/text_load.h"

@@ -3,10 +3,9 @@
 #include <cstring>
 #include <memory>
 
-
+#include "forms/exclusion_form.h"
+#include "forms/language_form.h"
 #include "platform/codepage.h"
-#include "tables/form2.h"
-#include "tables/form3.h"
 
 namespace larkspire {
 
@@ -14,16 +13,7 @@ namespace {
 
 std::unique_ptr<TStringGrid> MakeBuiltInTable() {
   auto grid = std::make_unique<TStringGrid>(u"BuiltInLanguages", kLanguageColumns, kLanguageRows);
-  int row = 1;
-  for (const TBuiltInLanguage& entry : kBuiltInLanguages) {
-    grid->SetCell(lcFlag, row, u"1");
-    grid->SetCell(lcExt, row, entry.ext);
-    grid->SetCell(lcLanguage, row, entry.language);
-    grid->SetCell(lcBlockStart, row, entry.blockStart);
-    grid->SetCell(lcBlockEnd, row, entry.blockEnd);
-    grid->SetCell(lcSingle, row, entry.singleLine);
-    ++row;
-  }
+  FillBuiltInLanguages(*grid);
   return grid;
 }
 
@@ -247,21 +237,16 @@ bool StringLiteralTest(UStringView line, int pos, int end) {
   return true;
 }
 
-bool CodePartExtraction(TForm1Controls& form, UStringView line, UStringView path, bool startsInBlock) {
-  return CodePartExtraction(form, line, LanguageLookupFor(form, path), startsInBlock);
+bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock, UString& code) {
+  return CodePartExtraction(line, markers, startsInBlock, FindMarkers(line, markers), code);
 }
 
-bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock) {
-  return CodePartExtraction(form, line, markers, startsInBlock, FindMarkers(line, markers));
-}
-
-bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock,
-                        const TMarkerPositions& firstPass) {
+bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock,
+                        const TMarkerPositions& firstPass, UString& code) {
   using THit = TLineSearch::THit;
   TLineSearch search(line, markers);
   const std::size_t n = line.size();
   const int endLength = Length(markers.blockEnd);
-  UString& code = form.codePartText;
   // The rest of the line starts at index `offset`; positions inside it
   // count from 1 (0: no marker, or one that counts as inside a literal).
   std::size_t offset = 0;
@@ -273,8 +258,6 @@ bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet
   auto firstHit = [](int pos) { return pos > 0 ? THit{static_cast<std::size_t>(pos - 1), false} : THit{}; };
   bool result = true;
   for (bool first = true;; first = false) {
-    form.host.ProcessMessages();
-    if (form.abortFlag) break;
     // Only an empty rest ends early: a lone one-character marker is still
     // a marker.
     if (offset >= n) break;

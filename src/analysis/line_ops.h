@@ -3,7 +3,7 @@
 // lookup, marker search, string-literal test, code-part extraction and the
 // exclusion test. Lines are UTF-16; positions count UTF-16 units from 1.
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "tables/language_table.h"
 
 namespace larkspire {
@@ -36,20 +36,18 @@ TMarkerPositions FindMarkers(UStringView line, const TMarkerSet& markers);
 // line shorter than pos or than 3 characters: true.
 bool StringLiteralTest(UStringView line, int pos, int end);
 
-// Code-part extraction: true when `line` ends outside a block comment.
-// Appends the line's code (the line without its comments) to
-// form.codePartText; callers empty it first. The end marker closing a
-// start marker is looked for after that start marker, and the code goes on
-// after the whole end marker. Pumps messages once per pass and stops when
-// the abort flag is set (the text then holds what was collected so far).
-// Time linear in the line's length, however many markers it holds.
-bool CodePartExtraction(TForm1Controls& form, UStringView line, UStringView path, bool startsInBlock);
-// The same with the file's markers already looked up (the scanner calls it
-// once per line).
-bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock);
-// The same with FindMarkers(line, markers) already known.
-bool CodePartExtraction(TForm1Controls& form, UStringView line, const TMarkerSet& markers, bool startsInBlock,
-                        const TMarkerPositions& firstPass);
+// Code-part extraction: true when `line` ends outside a block comment
+// (`startsInBlock`: it began inside one). Appends the line's code (the line
+// without its comments) to `code`. The end marker closing a start marker
+// is looked for after that start marker, and the code goes on after the
+// whole end marker. A text function: it neither pumps events nor reads a
+// form; the caller does both. Time linear in the line's length, however
+// many markers it holds.
+bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock, UString& code);
+// The same with FindMarkers(line, markers) already known (the scanner has
+// it for every line).
+bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock,
+                        const TMarkerPositions& firstPass, UString& code);
 
 // Exclusion test: true when `line` contains a non-empty line of the
 // exclusion list (form.Form2's editor) as a case-sensitive substring;

@@ -5,20 +5,15 @@
 #include "app/main_window.h"
 #include "app/pickers.h"
 #include "convert/write_rules.h"
+#include "forms/messages.h"
+#include "forms/run_guard.h"
 #include "platform/files.h"
 
 namespace larkspire {
 
-namespace {
+namespace msg = messages;
 
-constexpr char16_t kCsvFileName[] = u"チェック結果内容.csv";
-constexpr char16_t kCsvDialogTitle[] = u"検索結果を保存";
-constexpr char16_t kCsvFilter[] = u"CSV files (*.csv)|*.csv|All files (*.*)|*.*";
-constexpr char16_t kCannotCreateFolder[] = u"保存先フォルダが作成出来ませんでした。";
-constexpr char16_t kCannotEnterFolder[] = u"保存先フォルダへ移動出来ませんでした。";
-constexpr char16_t kCannotCreateDirectory[] = u"ディレクトリを作成できません";
-constexpr char16_t kCannotSave[] = u"ファイルを保存出来ませんでした。";
-constexpr char16_t kSaved[] = u"ファイルを保存しました。";
+namespace {
 
 bool EndsWithCsv(UStringView name) {
   if (name.size() < 3) return false;
@@ -56,34 +51,28 @@ void TForm1::BitBtn6Click() {
   UString folder = Edit2.Text();
   if (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
   if (CheckListIsEmpty(StringGrid1)) return;
-  UString defaultPath = kCsvFileName;
-  if (!folder.empty()) defaultPath = folder + (folder == u"/" ? u"" : u"/") + kCsvFileName;
+  UString defaultPath = msg::kCsvFileName;
+  if (!folder.empty()) defaultPath = folder + (folder == u"/" ? u"" : u"/") + msg::kCsvFileName;
 
   const std::string folderPart = ExtractFilePath(TextToPath(defaultPath));
   if (folderPart.empty()) {
     // No destination: there is no folder to create.
-    host.ShowError(kCannotCreateDirectory);
+    host.ShowError(msg::kCannotCreateDirectory);
     return;
   }
   if (!SetCurrentDirectory(folderPart)) {
     if (!ForceDirectories(folderPart)) {
-      host.ShowMessage(kCannotCreateFolder);
+      host.ShowMessage(msg::kCannotCreateFolder);
       return;
     }
     if (!SetCurrentDirectory(folderPart)) {
-      host.ShowMessage(kCannotEnterFolder);
+      host.ShowMessage(msg::kCannotEnterFolder);
       return;
     }
   }
   if (runningFlag) return;
-  runningFlag = 1;
-  try {
-    ExportCheckListCsv(StringGrid1, defaultPath);
-  } catch (...) {
-    runningFlag = 0;
-    throw;
-  }
-  runningFlag = 0;
+  TRunGuard guard(*this, TRunKind::Export);
+  ExportCheckListCsv(StringGrid1, defaultPath);
 }
 
 void TForm1::ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath) {
@@ -92,9 +81,9 @@ void TForm1::ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath) {
   const std::size_t lastSlash = dest.rfind(u'/');
   dialog.InitialDir = lastSlash == UString::npos ? UString() : dest.substr(0, lastSlash + 1);
   dialog.Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn | ofEnableSizing;
-  dialog.Title = kCsvDialogTitle;
+  dialog.Title = msg::kCsvDialogTitle;
   dialog.FileName = UString(defaultPath);
-  dialog.Filter = kCsvFilter;
+  dialog.Filter = msg::kCsvFilter;
   dialog.FilterIndex = 1;
   // A name not ending in "csv" comes back with ".csv" added, for the user
   // to confirm.
@@ -112,10 +101,10 @@ void TForm1::ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath) {
   }
   TIoError error;
   if (!WriteCsvFile(grid, path, error)) {
-    host.ShowMessage(UString(kCannotSave) + u"\n" + PathToText(error.Text()));
+    host.ShowMessage(UString(msg::kCannotSave) + u"\n" + PathToText(error.Text()));
     return;
   }
-  host.ShowMessage(kSaved);
+  host.ShowMessage(msg::kListSaved);
 }
 
 }  // namespace larkspire

@@ -3,10 +3,11 @@
 #include "analysis/check_list.h"
 #include "app/settings.h"
 #include "app/styles.h"
+#include "forms/exclusion_form.h"
+#include "forms/language_form.h"
+#include "forms/messages.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
-#include "tables/form2.h"
-#include "tables/form3.h"
 
 #ifndef LARKSPIRE_VERSION
 #define LARKSPIRE_VERSION ""
@@ -47,7 +48,7 @@ void TForm1::FormCreate() {
   // A path set beforehand (tests, the command line) takes precedence.
   if (noSettingsFile) settingsPath.clear();
   else if (settingsPath.empty()) settingsPath = DefaultSettingsPath(programFolder);
-  SetCaption(u"Larkspire  Ver." + GetVersionText() + u"   By Brixmoor.inc");
+  SetCaption(FormatMessage(messages::kMainCaption, {GetVersionText()}));
   languageEntryCount = 0;
 
   StringGrid1.SetColCount(kCheckListColumns);

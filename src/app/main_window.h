@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "platform/string_grid.h"
 
 namespace larkspire {

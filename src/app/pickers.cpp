@@ -4,27 +4,24 @@
 
 #include "analysis/check_list.h"
 #include "analysis/destination.h"
+#include "forms/messages.h"
 #include "platform/files.h"
 
 namespace larkspire {
 
-namespace {
+namespace msg = messages;
 
-constexpr char16_t kAllFilesFilter[] = u"All files (*.*)|*.*";
-// Programs carry no extension here, so the program pickers list every file.
-constexpr char16_t kProgramsFilter[] = u"Programs (*)|*";
-constexpr char16_t kOpenWithoutLineBreaks[] =
-    u"改行コードの無いファイルを開けるエディタ以外では\n無応答になったり強制終了する場合があります。\n開いて宜しいですか？";
+namespace {
 
 struct TPickerDesign {
   const char16_t* title;
   bool folder;  // folder picker: the field gets the chosen folder
 };
 
-constexpr TPickerDesign kSourcePicker{u"変換元フォルダ選択", true};
-constexpr TPickerDesign kDestPicker{u"保存先フォルダ選択", true};
-constexpr TPickerDesign kEditorPicker{u"テキストエディタ選択", false};
-constexpr TPickerDesign kComparePicker{u"比較ツール選択", false};
+constexpr TPickerDesign kSourcePicker{msg::kSourcePickerTitle, true};
+constexpr TPickerDesign kDestPicker{msg::kDestinationPickerTitle, true};
+constexpr TPickerDesign kEditorPicker{msg::kEditorPickerTitle, false};
+constexpr TPickerDesign kComparePicker{msg::kComparePickerTitle, false};
 
 // The folder without its trailing separator, except the root "/".
 UString FolderForField(UStringView folder) {
@@ -37,7 +34,7 @@ void Pick(TForm1& form, const TPickerDesign& design, TEdit& field) {
   dialog.DialogKind = design.folder ? TFileDialog::Kind::Folder : TFileDialog::Kind::Open;
   dialog.Options = ofHideReadOnly | ofPathMustExist | ofEnableSizing | (design.folder ? 0u : ofFileMustExist);
   dialog.Title = design.title;
-  dialog.Filter = design.folder ? kAllFilesFilter : kProgramsFilter;
+  dialog.Filter = design.folder ? msg::kAllFilesFilter : msg::kProgramsFilter;
   dialog.FilterIndex = 1;
   // The folder dialog has no file name to preset.
   dialog.FileName.clear();
@@ -72,7 +69,7 @@ void OpenConvertedCopy(TForm1& form, int row) {
   const UString editor = form.Edit3.Text();
   if (!ToolExists(editor)) return;
   if (form.CheckBox9.Checked() &&
-      form.host.MessageBox(kOpenWithoutLineBreaks, u"", TMsgButtons::YesNo, TMsgIcon::Warning) != TModalResult::Yes)
+      form.host.MessageBox(msg::kOpenWithoutLineBreaks, u"", TMsgButtons::YesNo, TMsgIcon::Warning) != TModalResult::Yes)
     return;
   form.host.StartProgram(TextToPath(editor), {copy});
 }

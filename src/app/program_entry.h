@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "tables/form2.h"
-#include "tables/form3.h"
+#include "forms/exclusion_form.h"
+#include "forms/language_form.h"
 
 namespace larkspire {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "forms/language_form.h"
 #include "platform/string_grid.h"
 #include "platform/string_list.h"
-#include "tables/language_table.h"
 
 namespace larkspire {
 

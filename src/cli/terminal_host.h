@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "platform/host.h"
 
 namespace larkspire::cli {

@@ -12,6 +12,8 @@
 #include "convert/removal.h"
 #include "convert/write_rules.h"
 #include "convert/writer.h"
+#include "forms/messages.h"
+#include "forms/run_guard.h"
 #include "platform/files.h"
 #include "platform/read_ahead.h"
 #include "text/encodings.h"
@@ -19,22 +21,7 @@
 
 namespace larkspire {
 
-namespace msg = convert_messages;
-
-UString FormatMessage(UStringView format, std::initializer_list<UStringView> args) {
-  UString out;
-  auto next = args.begin();
-  std::size_t pos = 0;
-  for (;;) {
-    const std::size_t at = format.find(u"%s", pos);
-    if (at == UStringView::npos || next == args.end()) break;
-    out.append(format.substr(pos, at - pos));
-    out.append(*next++);
-    pos = at + 2;
-  }
-  out.append(format.substr(pos));
-  return out;
-}
+namespace msg = messages;
 
 namespace {
 
@@ -290,7 +277,7 @@ bool TConvertRun::FileChange(int row, const UString& path) {
     errno = 0;
     loaded = LoadTextFile(nativePath, options);
     if (!loaded) {
-      const UString line = FormatMessage(msg::kCannotRead, {path});
+      const UString line = FormatMessage(msg::kConvertCannotRead, {path});
       m_form.Memo1.Add(line);
       m_form.host.ShowMessage(line + u"\n" + FromUtf8(ErrnoText(errno != 0 ? errno : EIO)));
       return false;
@@ -367,30 +354,6 @@ void TConvertRun::Finish() {
   m_form.Memo1.Add(u" ");
 }
 
-// Restores a flag and the cursor on every way out of the run.
-class TRunGuard {
- public:
-  explicit TRunGuard(TForm1Controls& form) : m_form(form), m_cursor(form.host.Cursor()) {
-    m_form.convertRunning = true;
-  }
-  TRunGuard(const TRunGuard&) = delete;
-  TRunGuard& operator=(const TRunGuard&) = delete;
-  ~TRunGuard() {
-    if (m_cursorSet) m_form.host.SetCursor(m_cursor);
-    m_form.convertRunning = false;
-  }
-  void ShowHourGlass() {
-    m_cursor = m_form.host.Cursor();
-    m_cursorSet = true;
-    m_form.host.SetCursor(TCursor::HourGlass);
-  }
-
- private:
-  TForm1Controls& m_form;
-  TCursor m_cursor;
-  bool m_cursorSet = false;
-};
-
 // The start checks up to the question, each failure after its message:
 // nullopt when the run may go on.
 std::optional<TConvertResult> StartChecks(TForm1Controls& form, TRunFolders& folders) {
@@ -428,7 +391,7 @@ std::optional<TConvertResult> MakeDestination(TForm1Controls& form, const TRunFo
 
 TConvertResult ConvertRun(TForm1Controls& form) {
   if (form.RunInProgress()) return TConvertResult::NotStarted;
-  TRunGuard guard(form);
+  TRunGuard guard(form, TRunKind::Convert);
   TRunFolders folders;
   if (const auto ended = StartChecks(form, folders)) return *ended;
   // The folders are taken once: text typed into the fields while the run

@@ -4,49 +4,9 @@
 // cuts out the ticked comments and stores the result below the destination
 // folder (or copies the file unchanged). Every event goes to the log.
 
-#include <initializer_list>
-
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 
 namespace larkspire {
-
-// Message texts of the run. "%s" stands for a file's path.
-namespace convert_messages {
-inline constexpr char16_t kNoSourceFolder[] = u"読込元フォルダを指定してください。";
-inline constexpr char16_t kNoDestinationFolder[] = u"保存先フォルダを指定してください。";
-inline constexpr char16_t kSameFolders[] = u"読込元フォルダと保存先フォルダが同じです。\n上書きされますが宜しいですか？";
-inline constexpr char16_t kDestinationNotCreated[] = u"保存先フォルダが作成できませんでした。";
-inline constexpr char16_t kFileMissing[] = u"%s :ファイルが開けませんでした。";
-inline constexpr char16_t kFileChanged[] = u"%s \nファイルが変更されています。\n更新日 %s \nファイルサイズ %s";
-inline constexpr char16_t kAbortedSuffix[] = u"\n\n中断しました。";
-inline constexpr char16_t kCannotRead[] = u"%s  ファイルが開けませんでした。";
-inline constexpr char16_t kCopyFailed[] = u"%s コピーに失敗しました。";
-inline constexpr char16_t kCopied[] = u"%s コピーしました。";
-inline constexpr char16_t kSaveFailed[] = u"%s ファイルが保存できませんでした。";
-inline constexpr char16_t kSaved[] = u"%s ファイルを保存しました。";
-inline constexpr char16_t kAborted[] = u"中断しました";
-inline constexpr char16_t kFinished[] = u"変換が終了しました";
-// A listed file that does not lie below the source folder as it now reads
-// (the folder text was changed after the check): its destination copy would
-// land in the wrong place.
-inline constexpr char16_t kOutsideSource[] = u"%s \n読込元フォルダ内のファイルではありません。\nチェックをやり直してください。";
-// A destination copy that would change the source tree ("%s" the listed
-// file, then the copy's path). Checked for every file before the first
-// write.
-inline constexpr char16_t kTargetInSource[] =
-    u"%s \n保存先 %s が読込元フォルダの中になるため、保存できません。\n保存先フォルダを確認してください。";
-inline constexpr char16_t kTargetIsSource[] =
-    u"%s \n保存先 %s が読込元のファイルと重なるため、保存できません。\n保存先フォルダを確認してください。";
-// The check list named for export over a file it must not replace.
-inline constexpr char16_t kListOverSource[] = u"%s \n読込元フォルダのファイルには保存できません。";
-inline constexpr char16_t kListOverTarget[] = u"%s \n変換で保存するファイルには保存できません。";
-// A file changed since the check although its listed time and size agree
-// (rewritten within the same second at the same size).
-inline constexpr char16_t kContentChanged[] = u"%s \nチェックの後でファイルの内容が変更されています。";
-}  // namespace convert_messages
-
-// Replaces each "%s" of `format` by the next argument, in order.
-UString FormatMessage(UStringView format, std::initializer_list<UStringView> args);
 
 // How a convert run ended.
 enum class TConvertResult {

@@ -36,12 +36,12 @@ void TCommentRemoval::ClearOutput() {
 }
 
 void TCommentRemoval::Emit(UStringView text) {
-  if (m_form.CheckBox11.Checked()) text = TrimLeadingBlanks(text);
+  if (m_form.DeleteLeadingBlanks()) text = TrimLeadingBlanks(text);
   m_output.push_back(text);
 }
 
 void TCommentRemoval::PassThrough(UStringView line) {
-  if (m_form.CheckBox10.Checked() && BlankTest(line)) return;
+  if (m_form.DeleteBlankLines() && BlankTest(line)) return;
   Emit(line);
 }
 
@@ -58,10 +58,11 @@ void TCommentRemoval::EmitCut(UString text) {
 }
 
 UString TCommentRemoval::CodePart(UStringView text) {
-  m_form.codePartText.clear();
-  CodePartExtraction(m_form, text, m_markers, false);
-  UString code = std::move(m_form.codePartText);
-  m_form.codePartText.clear();
+  // A line cut is a line handled: events are pumped for it as for a line
+  // passed through, and a stopped run keeps nothing of it.
+  m_form.host.ProcessMessages();
+  UString code;
+  if (m_form.abortFlag == 0) CodePartExtraction(text, m_markers, false, code);
   return code;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "platform/ustring.h"
 #include "tables/language_table.h"
 
@@ -69,7 +69,8 @@ class TCommentRemoval {
   void EmitCut(UStringView text);
   void EmitCut(UString text);
   void Emit(UStringView text);
-  // Code of `text` with every comment removed (the code-part extraction).
+  // Code of `text` with every comment removed (the code-part extraction),
+  // after one pump; empty when the abort flag is then set.
   UString CodePart(UStringView text);
   void HandleBlock(const TRemovalRow& row, bool startDone);
 

@@ -30,12 +30,12 @@ bool IsSeparatorByte(char byte) {
 
 void MarkNoCommentRows(TForm1Controls& form) {
   TStringGrid& grid = form.StringGrid1;
-  MarkRows(grid, form.CheckBox1.Checked(), [&](int row) { return grid.CellEquals(colMarker, row, kNoComment); });
+  MarkRows(grid, form.CopyFilesWithoutComments(), [&](int row) { return grid.CellEquals(colMarker, row, kNoComment); });
 }
 
 void MarkSingleLineRows(TForm1Controls& form) {
   TStringGrid& grid = form.StringGrid1;
-  MarkRows(grid, form.CheckBox2.Checked(), [&](int row) { return grid.CellEquals(colMarker, row, u"//"); });
+  MarkRows(grid, form.RemoveSingleLineComments(), [&](int row) { return grid.CellEquals(colMarker, row, u"//"); });
 }
 
 void MarkBlockRows(TForm1Controls& form) {
@@ -44,7 +44,7 @@ void MarkBlockRows(TForm1Controls& form) {
   UString lastPath;
   UString pair;
   bool havePair = false;
-  MarkRows(grid, form.CheckBox3.Checked(), [&](int row) {
+  MarkRows(grid, form.RemoveBlockComments(), [&](int row) {
     UString path = grid.Cell(colFile, row);
     if (!havePair || path != lastPath) {
       pair = LanguageLookupFor(form, path).BlockPair();
@@ -74,15 +74,15 @@ UStringView KeepDecision(const TForm1Controls& form, UStringView line, int start
 
   UStringView out = code;
   bool keep = false;
-  if (form.CheckBox4.Checked() && JapaneseTextTest(body)) {
+  if (form.KeepJapaneseComments() && JapaneseTextTest(body)) {
     out = line;
     keep = true;
   }
-  if (form.CheckBox8.Checked() && !keep && BlankTest(code) && JapaneseTextTest(body)) {
+  if (form.KeepJapaneseLineStartComments() && !keep && BlankTest(code) && JapaneseTextTest(body)) {
     out = line;
     keep = true;
   }
-  if (form.CheckBox7.Checked() && !keep && SeparatorLineTest(body)) {
+  if (form.KeepSeparatedComments() && !keep && SeparatorLineTest(body)) {
     out = line;
     separatorToggle = !separatorToggle;
   }

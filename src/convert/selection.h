@@ -1,9 +1,10 @@
 #pragma once
 // Row selection rules: the bulk marking of whole classes of check-list rows
 // (option boxes 1 to 3) and the keep decision for one ticked single-line
-// comment row (option boxes 4, 7 and 8).
+// comment row (option boxes 4, 7 and 8), each box read through its named
+// accessor on the form.
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "platform/ustring.h"
 
 namespace larkspire {
@@ -11,12 +12,14 @@ namespace larkspire {
 // Bulk marking. Each sets column 2 of the matching rows of form.StringGrid1
 // to "1" when its box is ticked, else to "", leaves every other row alone,
 // then refreshes the grid.
-// - file-without-comments rows (column 9 "コメントなし"), by CheckBox1;
+// - file-without-comments rows (column 9 "コメントなし"), by
+//   CopyFilesWithoutComments (CheckBox1);
 void MarkNoCommentRows(TForm1Controls& form);
-// - rows whose column 9 is exactly "//", by CheckBox2;
+// - rows whose column 9 is exactly "//", by RemoveSingleLineComments
+//   (CheckBox2);
 void MarkSingleLineRows(TForm1Controls& form);
 // - rows whose column 9 equals the block marker pair of their file's
-//   language, by CheckBox3 (whatever box was clicked).
+//   language, by RemoveBlockComments (CheckBox3), whatever box was clicked.
 void MarkBlockRows(TForm1Controls& form);
 
 // True when `text`, in its cp932 form, makes GetEncodingName answer a
@@ -35,7 +38,8 @@ bool BlankTest(UStringView text);
 // Keep decision for a ticked single-line comment row on `line` whose marker
 // starts at `startPos` (from 1). Returns (a view into `line`) the whole line
 // when a keep rule
-// (CheckBox4, CheckBox8, CheckBox7 with `separatorToggle`) keeps it, else
+// (KeepJapaneseComments, KeepJapaneseLineStartComments, then
+// KeepSeparatedComments with `separatorToggle`) keeps it, else
 // the code before the marker (blanks before the marker included). The
 // comment body starts two characters after the marker's start, whatever
 // the marker's length. `separatorToggle` is flipped by a separator line.

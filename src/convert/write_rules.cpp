@@ -6,7 +6,7 @@
 
 #include "analysis/check_list.h"
 #include "analysis/destination.h"
-#include "convert/convert_run.h"
+#include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 
@@ -115,7 +115,7 @@ std::optional<TRefusal> TWriteRules::CheckListPath(const std::string& listPath) 
 }
 
 UString RefusalText(const TRefusal& refusal) {
-  namespace msg = convert_messages;
+  namespace msg = messages;
   switch (refusal.kind) {
     case TRefusalKind::TargetInSource:
       return FormatMessage(msg::kTargetInSource, {refusal.file, refusal.target}) + msg::kAbortedSuffix;

@@ -1,17 +1,12 @@
 #include "convert/writer.h"
 
 #include "analysis/destination.h"
+#include "forms/messages.h"
 #include "text/encodings.h"
 #include "text/jis_source.h"
 #include "platform/files.h"
 
 namespace larkspire {
-
-namespace {
-
-constexpr char16_t kSaveFailed[] = u"ファイルを保存出来ませんでした。";
-
-}  // namespace
 
 std::string_view LineSeparatorFor(UStringView lineBreakName) {
   if (lineBreakName == u"CR") return "\r";
@@ -71,7 +66,7 @@ bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStrin
                         UStringView eofName, const TSourceText& source, TIoError* error) {
   TIoError failure;
   const auto fail = [&] {
-    form.host.ShowMessage(UString(kSaveFailed) + u"\n" + PathToText(failure.Text()));
+    form.host.ShowMessage(UString(messages::kCannotSave) + u"\n" + PathToText(failure.Text()));
     if (error) *error = failure;
     return false;
   };
@@ -82,7 +77,7 @@ bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStrin
     return form.abortFlag == 0;
   };
   const auto bytes =
-      BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.CheckBox9.Checked(), keepGoing, source);
+      BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.JoinLines(), keepGoing, source);
   if (!bytes) return false;
   if (!WriteFileAtomic(target, *bytes, FilePermissions(TextToPath(sourcePath)), &failure)) return fail();
   return true;

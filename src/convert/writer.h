@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 #include "platform/files.h"
 #include "platform/ustring.h"
 
@@ -63,8 +63,8 @@ std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePat
 // when the abort flag is found set between two lines (pumping before each
 // line; `error` stays clear), or when its folder cannot be created or the
 // file cannot be written (message box "ファイルを保存出来ませんでした。"
-// followed by the path and the system's reason, also in `error`). Reads
-// CheckBox9.
+// followed by the path and the system's reason, also in `error`). Joins
+// the lines when form.JoinLines() (CheckBox9).
 bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
                         std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
                         UStringView eofName, const TSourceText& source = {}, TIoError* error = nullptr);

@@ -5,8 +5,8 @@
 
 #include <QDialog>
 
-#include "tables/form2.h"
-#include "tables/form3.h"
+#include "forms/exclusion_form.h"
+#include "forms/language_form.h"
 
 class QPlainTextEdit;
 

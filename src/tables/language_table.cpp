@@ -1,17 +1,11 @@
 #include "tables/language_table.h"
 
+#include "forms/language_form.h"
 #include "platform/codepage.h"
 
 namespace larkspire {
 
 namespace {
-
-// Column layout of the table grid.
-constexpr int kColFlag = 2;
-constexpr int kColExt = 3;
-constexpr int kColBlockStart = 5;
-constexpr int kColBlockEnd = 6;
-constexpr int kColSingle = 7;
 
 // The extension of the file name in `path`, from its last "." on, ANSI
 // lower-cased; empty when the name has no dot.
@@ -28,8 +22,8 @@ UString LowerExtension(UStringView path) {
 // extension comes first.
 int FindActiveRow(const TStringGrid& table, UStringView ext) {
   for (int row = 1; row < table.RowCount(); ++row) {
-    if (!table.CellEquals(kColFlag, row, u"1")) continue;
-    const UString entryExt = table.Cell(kColExt, row);
+    if (!table.CellEquals(lcFlag, row, u"1")) continue;
+    const UString entryExt = table.Cell(lcExt, row);
     if (entryExt.empty()) return 0;
     if (ext.size() == entryExt.size() + 1 && ext.front() == u'.' && ext.substr(1) == entryExt) return row;
   }
@@ -42,9 +36,9 @@ TMarkerSet LanguageLookup(const TStringGrid& table, UStringView path) {
   TMarkerSet markers;
   const int row = FindActiveRow(table, LowerExtension(path));
   if (row > 0) {
-    markers.blockStart = table.Cell(kColBlockStart, row);
-    markers.blockEnd = table.Cell(kColBlockEnd, row);
-    markers.singleLine = table.Cell(kColSingle, row);
+    markers.blockStart = table.Cell(lcBlockStart, row);
+    markers.blockEnd = table.Cell(lcBlockEnd, row);
+    markers.singleLine = table.Cell(lcSingle, row);
   }
   return markers;
 }

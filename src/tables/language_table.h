@@ -1,23 +1,11 @@
 #pragma once
-// The language table: TForm3, the dialog whose grid is the table, and the
-// lookups every other layer uses on that grid.
+// The language table's rules: the lookups every other layer makes on the
+// grid of TForm3 (forms/language_form.h, which also gives its columns).
 
-#include <array>
-#include <string>
-
-#include "platform/controls.h"
-#include "platform/host.h"
 #include "platform/string_grid.h"
+#include "platform/ustring.h"
 
 namespace larkspire {
-
-// Staging data read from the settings file: 100 entries of six fields
-// (CHECK, EXT, LANGUAGE, MLSTWD, MLEDWD, SGLWD), each the value in cp932,
-// at most 63 bytes.
-struct TLanguageStagingEntry {
-  std::array<std::string, 6> fields;
-};
-using TLanguageStaging = std::array<TLanguageStagingEntry, 100>;
 
 // The markers of one language; defaults "/*", "*/", "//".
 struct TMarkerSet {
@@ -37,7 +25,5 @@ TMarkerSet LanguageLookup(const TStringGrid& table, UStringView path);
 // first active entry with an empty extension has "." + extension == `ext`
 // (`ext` already lower-cased, with its dot).
 bool IsRegisteredExtension(const TStringGrid& table, UStringView ext);
-
-class TForm3;  // declared in tables/form3.h
 
 }  // namespace larkspire

@@ -12,8 +12,8 @@ namespace {
 const TEncodingInfo kEncodings[] = {
     // name     decode       encodeLine       preamble        written shiftState
     {u"SJIS",  DecodeCp932, EncodeCp932,     "",             true,   false},
-    {u"EUC",   EucToSjis,   EncodeEucJp,     "",             true,   false},
-    {u"JIS",   JisToSjis,   EncodeIso2022Jp, "",             true,   true},
+    {u"EUC",   DecodeEucJp, EncodeEucJp,     "",             true,   false},
+    {u"JIS",   DecodeJis,   EncodeIso2022Jp, "",             true,   true},
     {u"UTF8",  DecodeUtf8,  EncodeUtf8,      "\xEF\xBB\xBF", true,   false},
     {u"UTF8N", DecodeUtf8,  EncodeUtf8,      "",             true,   false},
     {u"",      DecodeCp932, EncodeCp932,     "",             true,   false},

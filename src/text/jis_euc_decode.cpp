@@ -51,7 +51,7 @@ char16_t DecodeEucCharacter(const unsigned char* p, std::size_t n, std::size_t i
 
 }  // namespace
 
-UString JisToSjis(std::string_view bytes) {
+UString DecodeJis(std::string_view bytes) {
   using namespace jis_detail;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -74,7 +74,7 @@ UString JisToSjis(std::string_view bytes) {
   return out;
 }
 
-UString EucToSjis(std::string_view bytes) {
+UString DecodeEucJp(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   UString out(n, u'\0');

@@ -55,7 +55,7 @@ struct TJisSpan {
 // with escape sequences between them are one break, as the text reads them).
 class TJisSource {
  public:
-  // `bytes` and `text` = JisToSjis(bytes) must outlive the map. When `text`
+  // `bytes` and `text` = DecodeJis(bytes) must outlive the map. When `text`
   // is not what `bytes` decode to, the map finds nothing.
   TJisSource(std::string_view bytes, UStringView text);
 

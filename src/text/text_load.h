@@ -29,14 +29,14 @@ UString GetLineBreakName(std::string_view bytes);
 // the last two bytes; "NONE" when it names nothing (empty input included).
 UString GetEofName(std::string_view bytes);
 
-// ISO-2022-JP and EUC-JP bytes to UTF-16 (each escape sets what it
+// ISO-2022-JP ("JIS") and EUC-JP bytes to UTF-16 (each escape sets what it
 // designates, and the designation holds across line breaks; SS2 is
 // half-width katakana, SS3 JIS X 0212). JIS X 0208 reads as through the
 // Shift_JIS arithmetic and cp932. Lossless: bytes above 0x7F that start no
 // character are escapes, unknown escape sequences and bytes below 0x80
 // that start no character are kept as themselves.
-UString JisToSjis(std::string_view bytes);
-UString EucToSjis(std::string_view bytes);
+UString DecodeJis(std::string_view bytes);
+UString DecodeEucJp(std::string_view bytes);
 
 // Decodes bytes by encoding name: "JIS", "EUC", "UTF8"/"UTF8N" by their
 // decoders, every other name through cp932. Lossless.

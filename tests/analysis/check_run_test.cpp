@@ -9,14 +9,16 @@
 
 #include <filesystem>
 
-#include "analysis/analysis_texts.h"
 #include "analysis/destination.h"
 #include "analysis/scan_test_support.h"
+#include "forms/language_form.h"
+#include "forms/messages.h"
 #include "platform/files.h"
-#include "tables/form3.h"
 
 namespace larkspire {
 namespace {
+
+namespace msg = messages;
 
 using scantest::Rig;
 using scantest::TempDir;
@@ -72,7 +74,7 @@ TEST_F(CheckRunTest, ListsFilesInNameOrderWithSubfoldersWhereTheyStand) {
   EXPECT_EQ(ListedFiles(), (Names{".hidden.c", "Z.C", "a.c", "b/c.c", "b/e/f.h", "b/g.c"}));
   const std::vector<UString> log = Log();
   ASSERT_EQ(log.size(), 8u);
-  EXPECT_EQ(log[0], PathToText(dir / ".hidden.c") + kLogSearching);
+  EXPECT_EQ(log[0], PathToText(dir / ".hidden.c") + msg::kLogSearching);
   EXPECT_EQ(log[6], u"6行見つかりました。");
   EXPECT_EQ(log[7], u" ");
   EXPECT_EQ(form.StatusBar1.SimpleText(), u"6行見つかりました。");
@@ -155,10 +157,10 @@ TEST_F(CheckRunTest, AbortStopsTheFileLoopAndKeepsTheRowsFound) {
   };
   Run(dir.Path());
   EXPECT_EQ(ListedFiles(), Names{"a.c"});
-  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{kAborted});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{msg::kAborted});
   const std::vector<UString> log = Log();
   EXPECT_EQ(std::vector<UString>(log.end() - 4, log.end()),
-            (std::vector<UString>{kAborted, u" ", u"1行見つかりました。", u" "}));
+            (std::vector<UString>{msg::kAborted, u" ", u"1行見つかりました。", u" "}));
 }
 
 TEST_F(CheckRunTest, AbortDuringTheFolderSearchEmptiesTheList) {
@@ -169,8 +171,8 @@ TEST_F(CheckRunTest, AbortDuringTheFolderSearchEmptiesTheList) {
   Run(dir.Path());
   EXPECT_EQ(form.StringGrid1.RowCount(), 2);
   EXPECT_TRUE(form.StringGrid1.CellIsEmpty(colFile, 1));
-  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{kAborted});
-  EXPECT_EQ(form.StatusBar1.SimpleText(), kAborted);
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{msg::kAborted});
+  EXPECT_EQ(form.StatusBar1.SimpleText(), msg::kAborted);
 }
 
 TEST_F(CheckRunTest, ASecondPressStopsTheRun) {
@@ -184,7 +186,7 @@ TEST_F(CheckRunTest, ASecondPressStopsTheRun) {
   };
   Run(dir.Path());
   EXPECT_EQ(ListedFiles(), Names{"a.c"});
-  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{kAborted});
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{msg::kAborted});
   EXPECT_EQ(form.StatusBar1.SimpleText(), u"1行見つかりました。");
 }
 
@@ -204,7 +206,7 @@ TEST_F(CheckRunTest, AFolderThatCannotBeListedEmptiesTheListAndSaysWhy) {
   form.StringGrid1.SetRowCount(3);
   Run(dir / "missing");
   EXPECT_EQ(form.StringGrid1.RowCount(), 2);
-  const UString line = PathToText(dir / "missing") + kLogFolderUnreadable + u" (" + kNoSuchFile + u")";
+  const UString line = PathToText(dir / "missing") + msg::kLogFolderUnreadable + u" (" + kNoSuchFile + u")";
   EXPECT_EQ(Log(), std::vector<UString>{line});
   ASSERT_EQ(form.skippedFiles.size(), 1u);
   EXPECT_EQ(form.skippedFiles[0].line, line);
@@ -240,13 +242,13 @@ TEST_F(CheckRunTest, LinksFifosAndFilesThatChangeUnderTheRun) {
   EXPECT_EQ(rig.BoxTexts(), (std::vector<UString>{CannotReadBox(dir / "b.c", kNoSuchFile),
                                                   CannotReadBox(dir / "d/e.c", kIsAFolder)}));
   const std::vector<UString> log = Log();
-  EXPECT_NE(std::find(log.begin(), log.end(), PathToText(dir / "pipe.c") + kLogNotRegularFile), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), PathToText(dir / "pipe.c") + msg::kLogNotRegularFile), log.end());
   // Each one passed over is named with its reason.
   std::vector<UString> skipped;
   for (const auto& entry : form.skippedFiles) skipped.push_back(entry.line);
-  EXPECT_EQ(skipped, (std::vector<UString>{PathToText(dir / "b.c") + kLogCannotRead + u" (" + kNoSuchFile + u")",
-                                           PathToText(dir / "d/e.c") + kLogCannotRead + u" (" + kIsAFolder + u")",
-                                           PathToText(dir / "pipe.c") + kLogNotRegularFile}));
+  EXPECT_EQ(skipped, (std::vector<UString>{PathToText(dir / "b.c") + msg::kLogCannotRead + u" (" + kNoSuchFile + u")",
+                                           PathToText(dir / "d/e.c") + msg::kLogCannotRead + u" (" + kIsAFolder + u")",
+                                           PathToText(dir / "pipe.c") + msg::kLogNotRegularFile}));
 }
 
 TEST_F(CheckRunTest, VeryDeepFoldersAreNotSearched) {
@@ -256,7 +258,7 @@ TEST_F(CheckRunTest, VeryDeepFoldersAreNotSearched) {
   Write(deep + "z.c");
   Run(dir.Path());
   EXPECT_EQ(ListedFiles(), Names{"a.c"});
-  EXPECT_EQ(Log().front(), PathToText(dir / deep.substr(0, deep.size() - 1)) + kLogTooDeep);
+  EXPECT_EQ(Log().front(), PathToText(dir / deep.substr(0, deep.size() - 1)) + msg::kLogTooDeep);
 }
 
 TEST(DestinationCopy, OneSeparatorAtTheJoin) {

@@ -6,15 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/analysis_texts.h"
 #include "analysis/scan_test_support.h"
+#include "forms/language_form.h"
+#include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
-#include "tables/form3.h"
 #include "text/text_load.h"
 
 namespace larkspire {
 namespace {
+
+namespace msg = messages;
 
 using scantest::ReadBytes;
 using scantest::Rig;
@@ -208,7 +210,7 @@ TEST(FileScan, SizeLimit) {
 
   EXPECT_EQ(scan.Run(exact + "x"), Rows{});
   ASSERT_EQ(scan.rig.form.Memo1.LineCount(), 1);
-  EXPECT_EQ(scan.rig.form.Memo1.Line(0), PathToText(scan.path) + kLogTooLarge);
+  EXPECT_EQ(scan.rig.form.Memo1.Line(0), PathToText(scan.path) + msg::kLogTooLarge);
   EXPECT_TRUE(scan.rig.host.boxes.empty());
 }
 
@@ -221,10 +223,10 @@ TEST(FileScan, FilesWithoutTextShowTheCannotReadBox) {
     SCOPED_TRACE(c.name);
     Scan scan;
     EXPECT_EQ(scan.Run(c.bytes), Rows{});
-    EXPECT_EQ(scan.rig.BoxTexts(), std::vector<UString>{CannotReadBox(scan.path, kReasonEmpty)});
+    EXPECT_EQ(scan.rig.BoxTexts(), std::vector<UString>{CannotReadBox(scan.path, msg::kReasonEmpty)});
     EXPECT_EQ(scan.rig.host.boxes[0].caption, u"Larkspire");
     EXPECT_EQ(scan.rig.form.Memo1.Lines().Lines(),
-              std::vector<UString>{PathToText(scan.path) + kLogCannotRead + u" (" + kReasonEmpty + u")"});
+              std::vector<UString>{PathToText(scan.path) + msg::kLogCannotRead + u" (" + msg::kReasonEmpty + u")"});
   }
 }
 
@@ -242,7 +244,7 @@ TEST(FileScan, AFifoIsReportedAndNeverOpened) {
   ASSERT_EQ(::mkfifo(scan.path.c_str(), 0600), 0);
   EXPECT_EQ(scan.RunExisting(), Rows{});
   ASSERT_EQ(scan.rig.form.Memo1.LineCount(), 1);
-  EXPECT_EQ(scan.rig.form.Memo1.Line(0), PathToText(scan.path) + kLogNotRegularFile);
+  EXPECT_EQ(scan.rig.form.Memo1.Line(0), PathToText(scan.path) + msg::kLogNotRegularFile);
 }
 
 TEST(FileScan, UnreadableFileIsLogged) {
@@ -251,7 +253,7 @@ TEST(FileScan, UnreadableFileIsLogged) {
   WriteBytes(scan.path, "// c\n");
   ::chmod(scan.path.c_str(), 0);
   EXPECT_EQ(scan.RunExisting(), Rows{});
-  EXPECT_EQ(scan.rig.form.Memo1.Line(0), PathToText(scan.path) + kLogCannotOpen);
+  EXPECT_EQ(scan.rig.form.Memo1.Line(0), PathToText(scan.path) + msg::kLogCannotOpen);
 }
 
 TEST(FileScan, BinaryBytesAreScannedLikeText) {

@@ -105,15 +105,15 @@ TEST(CodePartExtraction, KeepsTheCodeAroundComments) {
   Rig rig;
   for (const ExtractionCase& c : cases) {
     SCOPED_TRACE(ToUtf8(c.line) + " ." + ToUtf8(c.ext));
-    rig.form.codePartText.clear();
-    const bool result = CodePartExtraction(rig.form, c.line, u"/src/f." + UString(c.ext), c.startsInBlock);
+    UString code;
+    const bool result =
+        CodePartExtraction(c.line, LanguageLookupFor(rig.form, u"/src/f." + UString(c.ext)), c.startsInBlock, code);
     EXPECT_EQ(result, c.expected);
-    EXPECT_EQ(ToUtf8(rig.form.codePartText), ToUtf8(c.code));
+    EXPECT_EQ(ToUtf8(code), ToUtf8(c.code));
   }
 }
 
 TEST(CodePartExtraction, AnEntryWithoutBlockMarkersHasNoBlockComments) {
-  Rig rig;
   TMarkerSet shell{u"", u"", u"#"};
   const struct {
     const char16_t* line;
@@ -121,23 +121,25 @@ TEST(CodePartExtraction, AnEntryWithoutBlockMarkersHasNoBlockComments) {
   } cases[] = {{u"echo a # b", u"echo a "}, {u"echo a", u"echo a"}, {u"", u""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.line));
-    rig.form.codePartText.clear();
-    EXPECT_TRUE(CodePartExtraction(rig.form, c.line, shell, false));
-    EXPECT_EQ(ToUtf8(rig.form.codePartText), ToUtf8(c.code));
+    UString code;
+    EXPECT_TRUE(CodePartExtraction(c.line, shell, false, code));
+    EXPECT_EQ(ToUtf8(code), ToUtf8(c.code));
   }
 }
 
-TEST(CodePartExtraction, StopsAtTheAbortFlagAndPumpsOncePerPass) {
+// A text function: it appends to the text it is given and leaves the form
+// alone (the callers pump events and stop on the abort flag; see the file
+// scan's and the removal's tests).
+TEST(CodePartExtraction, AppendsToTheTextGivenAndLeavesTheFormAlone) {
   Rig rig;
-  rig.form.codePartText.clear();
-  const long before = rig.host.pumps;
-  EXPECT_TRUE(CodePartExtraction(rig.form, u"a /* b */ c", u"f.c", false));
-  EXPECT_EQ(rig.host.pumps - before, 2);
-
   rig.form.abortFlag = 1;
-  rig.form.codePartText.clear();
-  CodePartExtraction(rig.form, u"a /* b */ c", u"f.c", false);
-  EXPECT_EQ(rig.form.codePartText, u"");
+  rig.form.codePartText = u"stored";
+  const long before = rig.host.pumps;
+  UString code = u"kept|";
+  EXPECT_TRUE(CodePartExtraction(u"a /* b */ c", LanguageLookupFor(rig.form, u"f.c"), false, code));
+  EXPECT_EQ(code, u"kept|a  c");
+  EXPECT_EQ(rig.host.pumps, before);
+  EXPECT_EQ(rig.form.codePartText, u"stored");
 }
 
 TEST(LanguageLookup, LowerCasesTheFileExtensionButNotTheEntry) {

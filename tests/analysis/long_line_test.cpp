@@ -1,7 +1,8 @@
 // Lines of many comment markers (a line of 500,000 "/*" once took the
 // code-part extraction ten minutes): the extraction against a plain model
 // of it on every short line over a few marker alphabets, then lines of a
-// few hundred thousand markers through the extraction and the file scan.
+// few hundred thousand markers through the extraction and the file scan,
+// which pumps events between the lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,7 +51,6 @@ bool ModelOutsideLiteral(UStringView line, int pos, int end) {
 struct Extraction {
   bool endsOutside = true;
   UString code;
-  long passes = 0;
 };
 
 Extraction ModelExtraction(UStringView line, const TMarkerSet& m, bool startsInBlock) {
@@ -61,7 +61,6 @@ Extraction ModelExtraction(UStringView line, const TMarkerSet& m, bool startsInB
     return at > 0 && ModelOutsideLiteral(line, pos, pos + static_cast<int>(Cp932Length(marker))) ? at : 0;
   };
   for (;;) {
-    ++out.passes;
     if (offset >= line.size()) break;
     const UStringView rest = line.substr(offset);
     const int startAt = counted(ModelSearch(rest, m.blockStart), m.blockStart);
@@ -92,25 +91,21 @@ Extraction ModelExtraction(UStringView line, const TMarkerSet& m, bool startsInB
   return out;
 }
 
-Extraction Extract(Rig& rig, UStringView line, const TMarkerSet& markers, bool startsInBlock) {
-  rig.form.codePartText.clear();
-  const long before = rig.host.pumps;
+Extraction Extract(UStringView line, const TMarkerSet& markers, bool startsInBlock) {
   Extraction out;
-  out.endsOutside = CodePartExtraction(rig.form, line, markers, startsInBlock);
-  out.code = rig.form.codePartText;
-  out.passes = rig.host.pumps - before;
+  out.endsOutside = CodePartExtraction(line, markers, startsInBlock, out.code);
   return out;
 }
 
 // Stops at the first line that differs, naming it.
-void ExpectSameAsModel(Rig& rig, UStringView line, const TMarkerSet& markers, bool& same) {
+void ExpectSameAsModel(UStringView line, const TMarkerSet& markers, bool& same) {
   for (const bool startsInBlock : {false, true}) {
     const Extraction want = ModelExtraction(line, markers, startsInBlock);
-    const Extraction got = Extract(rig, line, markers, startsInBlock);
-    if (got.endsOutside == want.endsOutside && got.code == want.code && got.passes == want.passes) continue;
+    const Extraction got = Extract(line, markers, startsInBlock);
+    if (got.endsOutside == want.endsOutside && got.code == want.code) continue;
     ADD_FAILURE() << "line [" << ToUtf8(line) << "] starts in block " << startsInBlock << ": got "
-                  << got.endsOutside << " [" << ToUtf8(got.code) << "] in " << got.passes << " passes, want "
-                  << want.endsOutside << " [" << ToUtf8(want.code) << "] in " << want.passes;
+                  << got.endsOutside << " [" << ToUtf8(got.code) << "], want " << want.endsOutside << " ["
+                  << ToUtf8(want.code) << "]";
     same = false;
     return;
   }
@@ -138,7 +133,6 @@ TEST(LongMarkerLines, EveryShortLineMatchesTheModel) {
       // a quote that the line as a whole does not count.
       {"backslash end marker", {u"/*", u"*\\", u"//"}, {u"/", u"*", u"\\", u"\"", u"x"}, 7},
   };
-  Rig rig;
   for (const Alphabet& alphabet : alphabets) {
     SCOPED_TRACE(alphabet.name);
     bool same = true;
@@ -146,7 +140,7 @@ TEST(LongMarkerLines, EveryShortLineMatchesTheModel) {
     while (same && static_cast<int>(digits.size()) <= alphabet.longest) {
       UString line;
       for (const std::size_t d : digits) line += alphabet.pieces[d];
-      ExpectSameAsModel(rig, line, alphabet.markers, same);
+      ExpectSameAsModel(line, alphabet.markers, same);
       // Next sequence: count in base pieces.size(), one digit more on wrap.
       std::size_t k = 0;
       while (k < digits.size() && ++digits[k] == alphabet.pieces.size()) digits[k++] = 0;
@@ -174,7 +168,7 @@ TEST(LongMarkerLines, RepeatedMarkersMatchTheModel) {
         UString line = head;
         for (int i = 0; i < count; ++i) line += u.unit;
         bool same = true;
-        ExpectSameAsModel(rig, line, markers, same);
+        ExpectSameAsModel(line, markers, same);
       }
     }
   }
@@ -225,7 +219,7 @@ TEST(LongMarkerLines, ExtractionOfAFewHundredThousandMarkers) {
     SCOPED_TRACE(ToUtf8(c.unit) + " x" + std::to_string(c.count) + " ." + ToUtf8(c.ext) +
                  (c.startsInBlock ? " in block" : ""));
     const UString line = Repeat(c.unit, c.count);
-    const Extraction got = Extract(rig, line, LanguageLookupFor(rig.form, u"f." + UString(c.ext)), c.startsInBlock);
+    const Extraction got = Extract(line, LanguageLookupFor(rig.form, u"f." + UString(c.ext)), c.startsInBlock);
     EXPECT_EQ(got.endsOutside, c.endsOutside);
     EXPECT_TRUE(got.code == Repeat(c.piece, c.times)) << "code of " << got.code.size() << " units";
   }
@@ -264,6 +258,39 @@ TEST(LongMarkerLines, FileScanOfAOneLineFile) {
     rig.form.runningFlag = 0;
     EXPECT_EQ(rig.Rows(), c.rows);
   }
+}
+
+// The extraction leaves pumping to its callers: the scan pumps before every
+// line, with the whole code of the line before stored in the form, however
+// many markers that line held.
+TEST(LongMarkerLines, TheScanPumpsBetweenTheLines) {
+  const int count = 50000;
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) bytes += ToUtf8(Repeat(u"a/**/", count)) + "\n";
+  bytes += "x; // last";
+  Rig rig;
+  TempDir dir;
+  const std::string path = dir / "long.c";
+  WriteBytes(path, bytes);
+  const UString code = Repeat(u"a", count);
+  int empty = 0, whole = 0, other = 0;
+  rig.host.onProcessMessages = [&] {
+    const UString& stored = rig.form.codePartText;
+    if (stored.empty()) ++empty;
+    else if (stored == code) ++whole;
+    else ++other;
+  };
+  ClearCheckList(rig.form.StringGrid1);
+  rig.form.runningFlag = 1;
+  FileScan(rig.form, path);
+  rig.form.runningFlag = 0;
+  rig.host.onProcessMessages = nullptr;
+  EXPECT_GE(empty, 1);  // before line 1
+  EXPECT_GE(whole, 3);  // before lines 2, 3 and 4
+  EXPECT_EQ(other, 0);  // never a line's code in part
+  EXPECT_EQ(rig.form.codePartText, u"x; ");
+  EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"0|0|2|4|1|/* */", "1|1|2|4|1|/* */", "2|2|2|4|1|/* */",
+                                                  "3|3|4|10|1|//"}));
 }
 
 }  // namespace

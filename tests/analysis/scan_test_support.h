@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_texts.h"
 #include "analysis/check_list.h"
-#include "support/temp_dir.h"
-#include "analysis/form1_controls.h"
+#include "forms/exclusion_form.h"
+#include "forms/language_form.h"
+#include "forms/main_form.h"
+#include "forms/messages.h"
 #include "support/scripted_host.h"
-#include "tables/form2.h"
-#include "tables/form3.h"
+#include "support/temp_dir.h"
 
 namespace larkspire::scantest {
 
@@ -32,7 +32,7 @@ using testsupport::WriteBytes;
 // connects them.
 // The box of a file that cannot be read: the message, the file, the reason.
 inline UString CannotReadBox(const std::string& path, UStringView reason) {
-  return UString(kCannotRead) + u"\n" + PathToText(path) + u"\n" + UString(reason);
+  return UString(messages::kCannotRead) + u"\n" + PathToText(path) + u"\n" + UString(reason);
 }
 inline constexpr char16_t kNoSuchFile[] = u"No such file or directory (ENOENT)";
 inline constexpr char16_t kIsAFolder[] = u"Is a directory (EISDIR)";

@@ -8,7 +8,7 @@
 #include "analysis/check_list_csv.h"
 #include "analysis/scan_test_support.h"
 #include "app/program_entry.h"
-#include "convert/convert_run.h"
+#include "forms/messages.h"
 #include "platform/codepage.h"
 #include "support/scripted_host.h"
 
@@ -226,7 +226,7 @@ TEST_F(CsvTest, NeverOverASourceFileOrADestinationCopy) {
   form.Edit1.SetText(PathToText(dir / "src"));
   form.Edit2.SetText(PathToText(dir / "dst"));
   AddRow(PathToText(dir / "src/t.csv"), u"x // y");
-  namespace msg = convert_messages;
+  namespace msg = messages;
   const struct {
     const char* name;
     std::string chosen;

@@ -1,5 +1,6 @@
 // The main window through its handlers: start-up, settings kept across a
-// restart, closing, layout, styles and the two dialogs.
+// restart, closing, layout, styles and the two dialogs (the controls as
+// designed are checked in tests/forms).
 #include <gtest/gtest.h>
 
 #include "analysis/check_list.h"
@@ -68,46 +69,6 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
   }
   EXPECT_EQ(grid.Cell(0, 1), u"1");
   EXPECT_TRUE(form.Memo1.LineCount() == 0 && form.Memo2.LineCount() == 0 && form.Memo3.LineCount() == 0);
-}
-
-TEST_F(MainWindowTest, ControlsAsDesigned) {
-  auto forms = Start();
-  const TForm1& form = forms->form1;
-  EXPECT_EQ(form.ClientWidth(), 1184);
-  EXPECT_EQ(form.ClientHeight(), 862);
-  EXPECT_TRUE(form.BitBtn3.Default);
-  EXPECT_EQ(form.BitBtn3.Caption(), u"ファイルチェック");
-  EXPECT_EQ(form.BitBtn5.ButtonKind, TButton::Kind::Abort);
-  EXPECT_EQ(form.BitBtn9.Caption(), u"拡張子と言語の設定");
-  EXPECT_TRUE(form.ComboBox1.Sorted);
-  EXPECT_FALSE(form.Memo2.WordWrap);
-  EXPECT_FALSE(form.Memo3.WordWrap);
-  EXPECT_TRUE(form.Edit1.ImeOff && form.Edit2.ImeOff);
-  EXPECT_EQ(form.Edit4.Hint(), u"Rekisaなどをお勧めします。");
-  EXPECT_EQ(form.CheckBox7.Hint(), u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]");
-  const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false};
-  const TCheckBox* boxes[] = {&form.CheckBox1, &form.CheckBox2, &form.CheckBox3, &form.CheckBox4,
-                              &form.CheckBox5, &form.CheckBox6, &form.CheckBox7, &form.CheckBox8,
-                              &form.CheckBox9, &form.CheckBox10, &form.CheckBox11};
-  for (std::size_t i = 0; i < std::size(boxes); ++i) {
-    SCOPED_TRACE(ToUtf8(boxes[i]->Name()));
-    EXPECT_EQ(boxes[i]->Checked(), ticked[i]);
-  }
-  struct Bounds {
-    const TControl* control;
-    int left, top, width, height;
-  } bounds[] = {
-      {&form.StringGrid1, 8, 160, 1208, 289}, {&form.Memo1, 8, 455, 434, 370}, {&form.Memo2, 448, 455, 768, 170},
-      {&form.Memo3, 448, 631, 768, 194},      {&form.StatusBar1, 0, 831, 1184, 31},
-      {&form.BitBtn6, 413, 8, 129, 34},       {&form.Edit3, 680, 64, 386, 21},
-  };
-  for (const auto& b : bounds) {
-    SCOPED_TRACE(ToUtf8(b.control->Name()));
-    EXPECT_EQ(b.control->Left(), b.left);
-    EXPECT_EQ(b.control->Top(), b.top);
-    EXPECT_EQ(b.control->Width(), b.width);
-    EXPECT_EQ(b.control->Height(), b.height);
-  }
 }
 
 TEST_F(MainWindowTest, SettingsSurviveARestart) {

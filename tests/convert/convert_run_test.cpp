@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "convert/convert_run.h"
+#include "forms/messages.h"
 #include "convert_test_support.h"
 
 namespace larkspire::test {
 namespace {
 
-namespace msg = convert_messages;
+namespace msg = messages;
 
 class ConvertRun : public ::testing::Test {
  protected:

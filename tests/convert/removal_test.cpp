@@ -106,5 +106,33 @@ TEST(CommentRemoval, AbortStopsPassingLines) {
   EXPECT_TRUE(removal.Output().empty());
 }
 
+// Every line cut by the code-part extraction is a line handled: events are
+// pumped for it, and a stop found there keeps nothing of it.
+TEST(CommentRemoval, CutLinesPumpAndAStopKeepsNothingOfTheLine) {
+  const std::vector<TRemovalRow> rows = {{0, 0, 3, 8, u"/* */"}, {1, 1, 3, 8, u"/* */"}, {2, 2, 3, 8, u"/* */"}};
+  const UString text = u"a /* 1 */ b\nc /* 2 */ d\ne /* 3 */ f\n";
+  const struct {
+    const char* name;
+    int stopAtPump;  // 0: never
+    Lines expected;
+  } cases[] = {
+      {"no stop", 0, {u"a  b", u"c  d", u"e  f"}},
+      {"stop at the second line's pump", 2, {u"a  b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    int pumps = 0;
+    rig.host.onProcessMessages = [&] {
+      if (++pumps == c.stopAtPump) rig.form.abortFlag = 1;
+    };
+    TCommentRemoval removal(rig.form);
+    removal.Load(LanguageLookupFor(rig.form, u"/s/a.c"), text);
+    for (const auto& row : rows) removal.HandleRow(row);
+    EXPECT_GE(pumps, c.stopAtPump == 0 ? 3 : c.stopAtPump);
+    EXPECT_EQ(Show(removal.Output()), Show(c.expected));
+  }
+}
+
 }  // namespace
 }  // namespace larkspire::test

@@ -1,8 +1,8 @@
 // Language lookup and the folder-search test on the language table grid.
 #include <gtest/gtest.h>
 
+#include "forms/language_form.h"
 #include "support/scripted_host.h"
-#include "tables/form3.h"
 #include "tables/language_table.h"
 
 namespace larkspire {

@@ -44,7 +44,7 @@ void CheckBytes(const std::string& bytes) {
       // ISO-2022-JP may spell a text several ways; what it reads, it writes
       // in a way that reads the same.
       if (text.find(u'\x1B') == UString::npos) {
-        EXPECT_TRUE(JisToSjis(EncodeIso2022Jp(text)) == text);
+        EXPECT_TRUE(DecodeJis(EncodeIso2022Jp(text)) == text);
       }
       continue;
     }

@@ -27,7 +27,7 @@ struct Piece {
 };
 
 TEST(JisSource, PiecesOfLinesTraceBackToTheirBytes) {
-  const UString text = JisToSjis(kSource);
+  const UString text = DecodeJis(kSource);
   const std::vector<UStringView> lines = SplitLineViews(text);
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_EQ(lines[0], u"これ x;");
@@ -55,7 +55,7 @@ TEST(JisSource, PiecesOfLinesTraceBackToTheirBytes) {
 }
 
 TEST(JisSource, FindsNothingThatIsNotAPieceOfOneLine) {
-  const UString text = JisToSjis(kSource);
+  const UString text = DecodeJis(kSource);
   const std::vector<UStringView> lines = SplitLineViews(text);
   const TJisSource source(kSource, text);
   const UString copy(lines[0]);
@@ -115,7 +115,7 @@ TEST(JisLineWriter, LinesReadBackAsTheyWereRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const UString text = JisToSjis(c.source);
+    const UString text = DecodeJis(c.source);
     const std::vector<UStringView> sourceLines = SplitLineViews(text);
     const TJisSource source(c.source, text);
     TJisLineWriter writer(&source);
@@ -132,7 +132,7 @@ TEST(JisLineWriter, LinesReadBackAsTheyWereRead) {
     EXPECT_EQ(Hex(out), Hex(c.expected));
     // Every line reads back as written, but for text built anew that holds
     // an escape sequence (which no ISO-2022-JP bytes read as).
-    const std::vector<UString> readBack = SplitLines(JisToSjis(out));
+    const std::vector<UString> readBack = SplitLines(DecodeJis(out));
     ASSERT_EQ(readBack.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
       if (c.lines[i].piece || written[i].find(u'\x1B') == UString::npos) {

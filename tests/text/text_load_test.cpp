@@ -93,7 +93,7 @@ TEST(NormaliseLineBreaks, PumpsOnTheWay) {
   EXPECT_GE(calls, 5);
 }
 
-TEST(JisToSjis, EachEscapeSetsWhatItDesignates) {
+TEST(DecodeJis, EachEscapeSetsWhatItDesignates) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -122,11 +122,11 @@ TEST(JisToSjis, EachEscapeSetsWhatItDesignates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Units(JisToSjis(c.bytes)), Units(c.text));
+    EXPECT_EQ(Units(DecodeJis(c.bytes)), Units(c.text));
   }
 }
 
-TEST(EucToSjis, PairsAndSingleShifts) {
+TEST(DecodeEucJp, PairsAndSingleShifts) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -149,8 +149,8 @@ TEST(EucToSjis, PairsAndSingleShifts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Units(EucToSjis(c.bytes)), Units(c.text));
-    EXPECT_EQ(Hex(EncodeEucJp(EucToSjis(c.bytes))), Hex(c.bytes));
+    EXPECT_EQ(Units(DecodeEucJp(c.bytes)), Units(c.text));
+    EXPECT_EQ(Hex(EncodeEucJp(DecodeEucJp(c.bytes))), Hex(c.bytes));
   }
 }
 

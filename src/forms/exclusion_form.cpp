@@ -1,20 +1,15 @@
-#include "tables/form2.h"
+#include "forms/exclusion_form.h"
 
+#include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "text/text_load.h"
 
 namespace larkspire {
 
-namespace {
-
-constexpr char16_t kListFilter[] = u"TXT files (*.txt)|*.txt";
-
-}  // namespace
-
 TForm2::TForm2(Host& h, const std::vector<UString>& staging, const std::string& programFolder)
     : TForm(u"Form2"), host(h), m_staging(staging), m_programFolder(programFolder) {
-  SetCaption(kExclusionDialogCaption);
+  SetCaption(messages::kExclusionDialogCaption);
   SetClientSize(420, 460);
   Memo1.SetBounds(0, 0, 420, 416);
   Memo1.WordWrap = false;
@@ -32,9 +27,9 @@ void TForm2::FormCreate() {
 
 void TForm2::BitBtn1Click() {
   OpenDialog1.Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing;
-  OpenDialog1.Title = u"除外リストファイル読み込み";
+  OpenDialog1.Title = messages::kExclusionLoadTitle;
   OpenDialog1.InitialDir = PathToText(m_programFolder);
-  OpenDialog1.Filter = kListFilter;
+  OpenDialog1.Filter = messages::kExclusionFilter;
   OpenDialog1.FilterIndex = 1;
   OpenDialog1.FileName.clear();
   if (!host.Execute(OpenDialog1)) return;
@@ -54,9 +49,9 @@ bool TForm2::LoadExclusionList(const std::string& path) {
 
 void TForm2::BitBtn2Click() {
   SaveDialog1.Options = ofHideReadOnly | ofPathMustExist | ofEnableSizing;
-  SaveDialog1.Title = u"除外リストファイル保存";
+  SaveDialog1.Title = messages::kExclusionSaveTitle;
   SaveDialog1.InitialDir = PathToText(m_programFolder);
-  SaveDialog1.Filter = kListFilter;
+  SaveDialog1.Filter = messages::kExclusionFilter;
   SaveDialog1.FilterIndex = 1;
   SaveDialog1.FileName.clear();
   SaveDialog1.DefaultExt.clear();
@@ -64,7 +59,7 @@ void TForm2::BitBtn2Click() {
   const UString& name = SaveDialog1.FileName;
   TIoError error;
   if (!WriteFileAtomic(TextToPath(name), EncodeCp932(Memo1.Text()), std::nullopt, &error))
-    host.ShowError(u"ファイル \"" + name + u"\" を作成できません。\n" + PathToText(error.Text()));
+    host.ShowError(FormatMessage(messages::kCannotCreateFile, {name}) + u"\n" + PathToText(error.Text()));
 }
 
 }  // namespace larkspire

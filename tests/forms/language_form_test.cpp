@@ -3,9 +3,9 @@
 
 #include <array>
 
+#include "forms/language_form.h"
 #include "platform/codepage.h"
 #include "support/scripted_host.h"
-#include "tables/form3.h"
 
 namespace larkspire {
 namespace {

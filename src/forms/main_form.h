@@ -1,23 +1,23 @@
 #pragma once
 // The main window's controls and shared state, as the runs and the window
 // read and write them. TForm1 (app/main_window.h) adds the handlers; the
-// layers below app work on this part of it.
+// layers below app work on this part of it, and read the option boxes
+// through the named accessors below.
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "forms/language_form.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/string_grid.h"
-#include "tables/language_table.h"
 
 namespace larkspire {
 
-class TForm2;
-class TForm3;
+class TForm2;  // forms/exclusion_form.h
 
 // What the check run read of a listed file: the list's time has whole
 // seconds only, so a file rewritten within the same second at the same size
@@ -54,7 +54,7 @@ class TForm1Controls : public TForm {
   std::uint8_t abortFlag = 0;
   std::uint8_t runningFlag = 0;     // check run or export in progress
   bool convertRunning = false;      // convert run in progress
-  UString codePartText;
+  UString codePartText;             // code of the line the file scan handled last
   std::string programFolder;        // with a trailing separator
   std::string settingsPath;
   std::vector<UString> exclusionStaging;
@@ -74,6 +74,24 @@ class TForm1Controls : public TForm {
   // The two dialogs, set by the program entry once they exist.
   TForm2* Form2 = nullptr;
   TForm3* Form3 = nullptr;
+
+  // The option boxes by what they mean to the runs: true when the box
+  // (its designer name after each) is ticked.
+  // Bulk marking before a convert run: the rows it ticks.
+  bool CopyFilesWithoutComments() const { return CheckBox1.Checked(); }  // CheckBox1: copied unchanged
+  bool RemoveSingleLineComments() const { return CheckBox2.Checked(); }  // CheckBox2: "//" rows
+  bool RemoveBlockComments() const { return CheckBox3.Checked(); }       // CheckBox3: block rows
+  // Convert run: ticked single-line comments that stay whole.
+  bool KeepJapaneseComments() const { return CheckBox4.Checked(); }           // CheckBox4
+  bool KeepJapaneseLineStartComments() const { return CheckBox8.Checked(); }  // CheckBox8: only blanks in front
+  bool KeepSeparatedComments() const { return CheckBox7.Checked(); }          // CheckBox7: between separator lines
+  // Convert run: the lines written.
+  bool DeleteBlankLines() const { return CheckBox10.Checked(); }     // CheckBox10: blank lines dropped
+  bool DeleteLeadingBlanks() const { return CheckBox11.Checked(); }  // CheckBox11: spaces and tabs at line start
+  bool JoinLines() const { return CheckBox9.Checked(); }             // CheckBox9: no line breaks
+  // Check run: the folder search.
+  bool SearchSubfolders() const { return CheckBox5.Checked(); }  // CheckBox5
+  bool UpdatedFilesOnly() const { return CheckBox6.Checked(); }  // CheckBox6: newer than their copy
 
   // The message log: `message` as the status text and as a line of Memo1.
   void Log(UStringView message);

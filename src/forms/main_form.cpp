@@ -1,4 +1,4 @@
-#include "analysis/form1_controls.h"
+#include "forms/main_form.h"
 
 #include <array>
 

@@ -1,16 +1,18 @@
 #pragma once
 // TForm3: the language-table dialog. Its grid is the language table that
-// every other layer reads (see language_table.h); the dialog registers,
-// updates, deletes, activates and reorders entries.
+// every other layer reads (the lookups are in tables/language_table.h); the
+// dialog registers, updates, deletes, activates and reorders entries.
+
+#include <array>
+#include <string>
 
 #include "platform/controls.h"
 #include "platform/host.h"
 #include "platform/string_grid.h"
-#include "tables/language_table.h"
 
 namespace larkspire {
 
-// Grid columns of the table.
+// Grid columns of the table: the one column layout of the language table.
 enum LanguageColumn : int {
   lcNo = 0,          // row number
   lcBox = 1,         // check box drawn over it; the cell stays empty
@@ -38,13 +40,17 @@ struct TBuiltInLanguage {
 };
 extern const TBuiltInLanguage kBuiltInLanguages[14];
 
-// Texts shown by the dialog.
-inline constexpr char16_t kLanguageDialogCaption[] = u"拡張子と言語のコメント記号設定";
-inline constexpr char16_t kLanguageBoxCaption[] = u"言語毎のコメント設定";
-inline constexpr char16_t kLanguageTableFull[] = u"これ以上登録できません。";
-inline constexpr char16_t kLanguageConfirmDelete[] = u"削除してよろしいですか？";
-inline constexpr char16_t kRegisterCaption[] = u"登録";
-inline constexpr char16_t kUpdateCaption[] = u"更新";
+// Writes the built-in entries into rows 1 to 14 of `grid` (a grid of the
+// table's columns), each active (flag "1"); answers how many were written.
+int FillBuiltInLanguages(TStringGrid& grid);
+
+// Staging data read from the settings file: 100 entries of six fields
+// (CHECK, EXT, LANGUAGE, MLSTWD, MLEDWD, SGLWD), each the value in cp932,
+// at most 63 bytes.
+struct TLanguageStagingEntry {
+  std::array<std::string, 6> fields;
+};
+using TLanguageStaging = std::array<TLanguageStagingEntry, 100>;
 
 class TForm3 : public TForm {
  public:

@@ -1,8 +1,9 @@
-#include "tables/form3.h"
+#include "forms/language_form.h"
 
 #include <algorithm>
 #include <array>
 
+#include "forms/messages.h"
 #include "platform/codepage.h"
 
 namespace larkspire {
@@ -23,6 +24,20 @@ const TBuiltInLanguage kBuiltInLanguages[14] = {
     {u"rb", u"RUBY", u"=begin", u"=end", u"#"},
     {u"pas", u"PASCAL", u"{", u"}", u"//"},
 };
+
+int FillBuiltInLanguages(TStringGrid& grid) {
+  int row = 1;
+  for (const TBuiltInLanguage& entry : kBuiltInLanguages) {
+    grid.SetCell(lcFlag, row, u"1");
+    grid.SetCell(lcExt, row, entry.ext);
+    grid.SetCell(lcLanguage, row, entry.language);
+    grid.SetCell(lcBlockStart, row, entry.blockStart);
+    grid.SetCell(lcBlockEnd, row, entry.blockEnd);
+    grid.SetCell(lcSingle, row, entry.singleLine);
+    ++row;
+  }
+  return row - 1;
+}
 
 namespace {
 
@@ -49,7 +64,7 @@ constexpr int kFieldStep = 148;
 
 TForm3::TForm3(Host& h, const TLanguageStaging& staging, int& languageEntryCount)
     : TForm(u"Form3"), host(h), m_staging(staging), m_count(languageEntryCount) {
-  SetCaption(kLanguageDialogCaption);
+  SetCaption(messages::kLanguageDialogCaption);
   SetClientSize(760, 440);
   StringGrid1.SetBounds(8, 8, 744, 330);
   StringGrid1.OnRowMoved = [this](int from, int to) { StringGrid1RowMoved(from, to); };
@@ -66,7 +81,7 @@ TForm3::TForm3(Host& h, const TLanguageStaging& staging, int& languageEntryCount
     edit->MaxLength = 20;
     edit->ImeOff = true;
   }
-  Button1.SetCaption(kRegisterCaption);
+  Button1.SetCaption(messages::kRegisterCaption);
   Button1.SetBounds(8, 400, 90, 28);
   Button1.OnClick = [this] { Button1Click(); };
   Button2.SetCaption(u"キャンセル");
@@ -88,17 +103,7 @@ void TForm3::FormCreate() {
     StringGrid1.SetCell(col, 0, kColumns[static_cast<std::size_t>(col)].header);
   }
   if (m_count <= 0) {
-    int row = 1;
-    for (const auto& entry : kBuiltInLanguages) {
-      StringGrid1.SetCell(lcFlag, row, u"1");
-      StringGrid1.SetCell(lcExt, row, entry.ext);
-      StringGrid1.SetCell(lcLanguage, row, entry.language);
-      StringGrid1.SetCell(lcBlockStart, row, entry.blockStart);
-      StringGrid1.SetCell(lcBlockEnd, row, entry.blockEnd);
-      StringGrid1.SetCell(lcSingle, row, entry.singleLine);
-      ++row;
-    }
-    m_count = row - 1;
+    m_count = FillBuiltInLanguages(StringGrid1);
   } else {
     // An entry beyond the last row has no place in the table; the count
     // follows what the table holds so deletes and registrations agree.
@@ -138,7 +143,7 @@ void TForm3::StringGrid1DblClick() {
   }
   m_editingRow = s;
   for (int i = 0; i < kEditCount; ++i) EditField(i)->SetText(StringGrid1.Cell(lcExt + i, s));
-  Button1.SetCaption(kUpdateCaption);
+  Button1.SetCaption(messages::kUpdateCaption);
 }
 
 void TForm3::StringGrid1RowMoved(int, int) { NumberRows(); }
@@ -153,7 +158,7 @@ void TForm3::ClearEdits() {
 
 void TForm3::EndUpdateMode() {
   m_editingRow = 0;
-  Button1.SetCaption(kRegisterCaption);
+  Button1.SetCaption(messages::kRegisterCaption);
   ClearEdits();
 }
 
@@ -172,7 +177,7 @@ void TForm3::Button1Click() {
     if (empty) free = row;
   }
   if (free == 0) {
-    host.MessageBox(kLanguageTableFull, kLanguageBoxCaption, TMsgButtons::OK, TMsgIcon::Warning);
+    host.MessageBox(messages::kLanguageTableFull, messages::kLanguageBoxCaption, TMsgButtons::OK, TMsgIcon::Warning);
     return;
   }
   WriteEditsToRow(free);
@@ -191,8 +196,8 @@ void TForm3::Button2Click() {
 void TForm3::Button3Click() {
   const int s = m_selectedRow;
   if (s < 1 || s > kMaxLanguageEntries || m_count < 1 || s > m_count) return;
-  if (host.MessageBox(kLanguageConfirmDelete, kLanguageBoxCaption, TMsgButtons::YesNo, TMsgIcon::Question) !=
-      TModalResult::Yes)
+  if (host.MessageBox(messages::kLanguageConfirmDelete, messages::kLanguageBoxCaption, TMsgButtons::YesNo,
+                      TMsgIcon::Question) != TModalResult::Yes)
     return;
   const int last = std::min(m_count, kMaxLanguageEntries);
   for (int row = s; row < last; ++row)

@@ -11,8 +11,6 @@
 
 namespace larkspire {
 
-inline constexpr char16_t kExclusionDialogCaption[] = u"除外する文字列一覧";
-
 class TForm2 : public TForm {
  public:
   // `staging` and `programFolder` belong to the main window: the strings

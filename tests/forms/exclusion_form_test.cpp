@@ -3,9 +3,9 @@
 
 #include <sys/stat.h>
 
+#include "forms/exclusion_form.h"
 #include "platform/codepage.h"
 #include "support/scripted_host.h"
-#include "tables/form2.h"
 #include "tables/temp_folder.h"
 
 namespace larkspire {
