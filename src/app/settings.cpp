@@ -147,9 +147,9 @@ void WriteSettings(const std::string& path, const TSettingsWrite& settings) {
   int k = 0;
   if (const TStringGrid* grid = settings.languageTable) {
     for (int row = 1; row < grid->RowCount(); ++row) {
-      if (grid->CellIsEmpty(2, row)) continue;
+      if (grid->CellIsEmpty(lcFlag, row)) continue;
       const UString section = LanguageSection(k);
-      for (int f = 0; f < 6; ++f) ini.WriteString(section, kLanguageKeys[f], grid->Cell(2 + f, row));
+      for (int f = 0; f < 6; ++f) ini.WriteString(section, kLanguageKeys[f], grid->Cell(lcFlag + f, row));
       ++k;
     }
   }
