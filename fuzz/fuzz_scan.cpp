@@ -81,7 +81,7 @@ void CheckLine(TForm1Controls& form, UStringView line, const TMarkerSet& markers
   const bool none = found.blockStart == 0 && found.blockEnd == 0 && found.singleLine == 0;
   for (const bool startsInBlock : {false, true}) {
     form.codePartText.clear();
-    CodePartExtraction(form, line, markers, startsInBlock);
+    CodePartExtraction(line, markers, startsInBlock, form.codePartText);
     FUZZ_CHECK(IsSubsequence(form.codePartText, line), "the code part is made of pieces of its line, in order");
     if (none && !startsInBlock) FUZZ_CHECK(form.codePartText == line, "a line without markers is all code");
   }
