@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "platform/ustring.h"
 
 namespace larkspire::fuzz {
@@ -22,18 +23,8 @@ namespace larkspire::fuzz {
   std::abort();
 }
 
-// Bytes as hexadecimal pairs, for failure messages.
-inline std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 0x0F];
-    out += ' ';
-  }
-  return out;
-}
+// Bytes as hexadecimal pairs, for failure messages: the tests' helper.
+using testsupport::Hex;
 
 // Every name an encoding can have in the check list, and one it cannot.
 inline constexpr std::u16string_view kEncodingNames[] = {u"SJIS",  u"",      u"EUC",   u"JIS",  u"UTF8",

@@ -313,41 +313,51 @@ std::string OutputTarget(const std::string& path, TIoError* error) {
   }
 }
 
-bool UserFileWritable(const std::string& path, TIoError* error, bool folderMayBeMade) {
-  const std::string target = OutputTarget(path, error);
-  if (target.empty()) return false;
+namespace {
+
+// Where a user-named file goes (see OutputTarget), or empty with `error`
+// set when WriteUserFile would refuse it.
+std::string WritableUserTarget(const std::string& path, TIoError* error, bool folderMayBeMade) {
+  std::string target = OutputTarget(path, error);
+  if (target.empty()) return {};
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) {
     if (errno != ENOENT) {
       SetError(error, path, errno);
-      return false;
+      return {};
     }
     const std::string folder = ExtractFileDir(target);
     if (!folder.empty() && ::stat(folder.c_str(), &st) != 0) {
-      if (errno == ENOENT && folderMayBeMade) return true;
+      if (errno == ENOENT && folderMayBeMade) return target;
       SetError(error, folder, errno);
-      return false;
+      return {};
     }
     if (!folder.empty() && !S_ISDIR(st.st_mode)) {
       SetError(error, folder, ENOTDIR);
-      return false;
+      return {};
     }
-    return true;
+    return target;
   }
   if (S_ISDIR(st.st_mode)) {
     SetError(error, path, EISDIR);
-    return false;
+    return {};
   }
   if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
     if (error) *error = {path, EINVAL, S_ISBLK(st.st_mode) ? "a block device, not a file" : "a socket, not a file"};
-    return false;
+    return {};
   }
-  return true;
+  return target;
+}
+
+}  // namespace
+
+bool UserFileWritable(const std::string& path, TIoError* error, bool folderMayBeMade) {
+  return !WritableUserTarget(path, error, folderMayBeMade).empty();
 }
 
 bool WriteUserFile(const std::string& path, const TByteSource& produce, TIoError* error) {
-  if (!UserFileWritable(path, error)) return false;
-  const std::string target = OutputTarget(path, error);
+  const std::string target = WritableUserTarget(path, error, false);
+  if (target.empty()) return false;
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode))
     return WriteFileAtomic(target, produce, std::nullopt, error);
