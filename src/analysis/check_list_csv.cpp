@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "platform/codepage.h"
+#include "platform/read_ahead.h"
 
 namespace larkspire {
 
@@ -22,13 +17,14 @@ namespace {
 constexpr std::size_t kPieceBytes = 64 * 1024;
 // Rows encoded as one block.
 constexpr int kBlockRows = 4096;
+// Blocks encoded ahead of the one handed to the sink.
+constexpr std::size_t kAheadBlocks = 2;
 // Room after every write position for an eight-unit store.
 constexpr std::size_t kSlack = 16;
 
 // A growing byte buffer that is never zero-filled (it is written in full).
 class TByteBuffer {
  public:
-  void Clear() { m_size = 0; }
   // Room for `extra` more bytes; the write position.
   char* Reserve(std::size_t extra) {
     if (m_size + extra > m_capacity) {
@@ -67,32 +63,8 @@ char* WriteFieldRest(char* out, UStringView cell) {
 // may be read up to eight units past `length`.
 char* WriteField(char* out, const char16_t* text, std::size_t length) {
   *out++ = '"';
-  std::size_t i = 0;
-#ifdef __SSE2__
-  // Plain ASCII narrows eight units at a time; the lanes past the end are
-  // written and then overwritten.
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i quote = _mm_set1_epi16(u'"');
-  for (; i < length; i += 8) {
-    __m128i chunk;
-    std::memcpy(&chunk, text + i, sizeof chunk);
-    const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(chunk, quote),
-                                     _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128()),
-                                                   _mm_set1_epi16(-1)));
-    const std::size_t left = length - i;
-    const unsigned lanes = left >= 8 ? 0xFFFFu : (1u << (2 * left)) - 1;
-    if ((static_cast<unsigned>(_mm_movemask_epi8(bad)) & lanes) != 0) break;
-    const __m128i packed = _mm_packus_epi16(chunk, chunk);
-    std::memcpy(out + i, &packed, 8);
-  }
-  if (i >= length) {
-    out += length;
-  } else {
-    out = WriteFieldRest(out + i, UStringView(text + i, length - i));
-  }
-#else
-  out = WriteFieldRest(out, UStringView(text, length));
-#endif
+  const std::size_t plain = NarrowAsciiUntil(out, text, length, u'"');
+  out = plain >= length ? out + length : WriteFieldRest(out + plain, UStringView(text + plain, length - plain));
   *out++ = '"';
   *out++ = ',';
   return out;
@@ -133,132 +105,32 @@ bool Hand(const TByteBuffer& buffer, const std::function<bool(std::string_view)>
   return true;
 }
 
-// Blocks of rows encoded by two threads and handed to the sink in order
-// by the calling thread, which encodes too whenever the next block is not
-// ready. At most kWindow blocks are held at once.
-class TParallelCsv {
- public:
-  TParallelCsv(const TStringGrid& grid, const std::function<bool(std::string_view)>& sink)
-      : m_grid(grid), m_sink(sink), m_blocks((grid.RowCount() + kBlockRows - 1) / kBlockRows) {}
-
-  bool Run() {
-    if (m_blocks <= 1) {
-      EncodeRows(m_grid, 0, m_grid.RowCount(), m_slots[0].buffer);
-      return Hand(m_slots[0].buffer, m_sink);
-    }
-    std::thread helper([this] { Help(); });
-    bool ok = true;
-    try {
-      ok = Lead();
-    } catch (...) {
-      Stop();
-      helper.join();
-      throw;
-    }
-    Stop();
-    helper.join();
-    if (m_failure) std::rethrow_exception(m_failure);
-    return ok;
-  }
-
- private:
-  static constexpr int kWindow = 4;
-  struct TSlot {
-    TByteBuffer buffer;
-    int block = -1;  // the block it holds once encoded
-  };
-
-  // Claims the next block to encode, or -1 when none may be claimed now.
-  int Claim() {
-    if (m_stop || m_nextClaim >= m_blocks || m_nextClaim >= m_nextHand + kWindow) return -1;
-    return m_nextClaim++;
-  }
-
-  void Encode(int block) {
-    TSlot& slot = m_slots[block % kWindow];
-    slot.buffer.Clear();
-    const int first = block * kBlockRows;
-    EncodeRows(m_grid, first, std::min(m_grid.RowCount(), first + kBlockRows), slot.buffer);
-  }
-
-  void Finished(int block) {
-    std::lock_guard lock(m_mutex);
-    m_slots[block % kWindow].block = block;
-    m_changed.notify_all();
-  }
-
-  void Help() {
-    try {
-      for (;;) {
-        int block;
-        {
-          std::unique_lock lock(m_mutex);
-          m_changed.wait(lock, [this] { return m_stop || m_nextClaim >= m_blocks || m_nextClaim < m_nextHand + kWindow; });
-          block = Claim();
-          if (block < 0) return;
-        }
-        Encode(block);
-        Finished(block);
-      }
-    } catch (...) {
-      std::lock_guard lock(m_mutex);
-      m_failure = std::current_exception();
-      m_stop = true;
-      m_changed.notify_all();
-    }
-  }
-
-  bool Lead() {
-    while (m_nextHand < m_blocks) {
-      int mine = -1;
-      {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-          if (m_failure) return false;
-          if (m_slots[m_nextHand % kWindow].block == m_nextHand) break;
-          mine = Claim();
-          if (mine >= 0) break;
-          m_changed.wait(lock);
-        }
-      }
-      if (mine >= 0) {
-        Encode(mine);
-        Finished(mine);
-        continue;
-      }
-      // The slot of the next block is not touched by anyone else until it
-      // is handed on.
-      TSlot& slot = m_slots[m_nextHand % kWindow];
-      if (!Hand(slot.buffer, m_sink)) return false;
-      std::lock_guard lock(m_mutex);
-      slot.block = -1;
-      ++m_nextHand;
-      m_changed.notify_all();
-    }
-    return true;
-  }
-
-  void Stop() {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-    m_changed.notify_all();
-  }
-
-  const TStringGrid& m_grid;
-  const std::function<bool(std::string_view)>& m_sink;
-  const int m_blocks;
-  TSlot m_slots[kWindow];
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  int m_nextClaim = 0, m_nextHand = 0;
-  bool m_stop = false;
-  std::exception_ptr m_failure;
-};
+TByteBuffer EncodeBlock(const TStringGrid& grid, int block) {
+  TByteBuffer buffer;
+  const int first = block * kBlockRows;
+  EncodeRows(grid, first, std::min(grid.RowCount(), first + kBlockRows), buffer);
+  return buffer;
+}
 
 }  // namespace
 
+// Blocks of rows are encoded by two threads, the even ones read ahead on a
+// worker and the odd ones by the calling thread between handing blocks to
+// the sink in order.
 bool WriteCheckListCsv(const TStringGrid& grid, const std::function<bool(std::string_view)>& sink) {
-  return TParallelCsv(grid, sink).Run();
+  const int blocks = (grid.RowCount() + kBlockRows - 1) / kBlockRows;
+  std::vector<TReadAhead<TByteBuffer>::TRequest> requests;
+  for (int block = 0; block + 1 < blocks; block += 2)
+    requests.push_back({std::to_string(block), [&grid, block] { return EncodeBlock(grid, block); }});
+  TReadAhead<TByteBuffer> ahead(std::move(requests), [](const TByteBuffer& buffer) { return buffer.View().size(); },
+                                kAheadBlocks);
+  for (int block = 0; block < blocks; ++block) {
+    std::optional<TByteBuffer> buffer;
+    if (block % 2 == 0) buffer = ahead.Take(std::to_string(block));
+    if (!buffer) buffer = EncodeBlock(grid, block);
+    if (!Hand(*buffer, sink)) return false;
+  }
+  return true;
 }
 
 std::string CheckListCsv(const TStringGrid& grid) {

@@ -1,11 +1,6 @@
 #pragma once
-// TStringGrid: a grid of text cells addressed as Cells[col][row].
-//
-// Storage is one packed block per row (cell end offsets, then the UTF-16
-// text of every cell back to back) carved from a row arena, so a check list
-// of a million rows of fifteen cells costs a few hundred bytes a row and
-// appending a row is one bump of a pointer. Rows never written hold no
-// block at all.
+// TStringGrid: a grid of text cells addressed as Cells[col][row], with its
+// geometry and scrolling. The text lives in a TRowStore.
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +9,7 @@
 #include <vector>
 
 #include "platform/controls.h"
-#include "platform/row_arena.h"
+#include "platform/row_store.h"
 
 namespace larkspire {
 
@@ -57,12 +52,6 @@ class TCellsAccessor {
 };
 
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
-
-// One cell of a multi-cell write.
-struct TCellValue {
-  int col;
-  UStringView text;
-};
 
 class TStringGrid : public TControl {
  public:
@@ -130,29 +119,13 @@ class TStringGrid : public TControl {
   std::size_t StorageBytes() const;
 
  private:
-  static std::size_t BlockBytes(const unsigned char* block);
-  // The first write of a row: builds its block in place. False (nothing
-  // done) when `cells` are not in ascending columns inside the grid.
-  bool WriteNewRow(unsigned char*& block, std::span<const TCellValue> cells);
-  // No cell of `block` outside `cells` holds text (`cells` read in
-  // ascending columns; out of order they may answer false, never wrongly
-  // true).
-  static bool OnlyNamedCellsHoldText(const unsigned char* block, std::span<const TCellValue> cells);
-  void CompactIfWasteful();
-  // Moves every block to a fresh arena; those of rows [cutFirst, cutLast)
-  // keep only their first `keep` cells (none left: no block).
-  void MoveToFreshArena(std::size_t cutFirst, std::size_t cutLast, std::uint32_t keep);
-  static std::uint32_t BlockCellCount(const unsigned char* block);
-  static std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell);
-  const unsigned char* CellData(const unsigned char* block, std::uint32_t cell, std::size_t& length) const;
+  bool RowInside(int row) const { return row >= 0 && static_cast<std::uint32_t>(row) < m_rowCountValue; }
 
   int m_colCount;
   std::uint32_t m_rowCountValue;
   int m_topRow = 1;
   int m_visibleOverride = -1;
-  std::vector<unsigned char*> m_rows;  // null: a row never written
-  TRowArena m_arena;
-  std::vector<unsigned char> m_scratch;  // a row being rebuilt
+  TRowStore m_store;
   std::vector<int> m_colWidths;
 };
 

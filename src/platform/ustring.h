@@ -113,6 +113,34 @@ inline char* NarrowAscii(char* out, const char16_t* text, std::size_t n) {
   return out + n;
 }
 
+// Narrows the leading code units of `text` (of `length`) that are ASCII
+// and not `stop` to bytes at `out`; returns how many there are. Eight at a
+// time where SSE2 is there: it reads up to eight units past `length` and
+// may write up to eight bytes past the returned count.
+inline std::size_t NarrowAsciiUntil(char* out, const char16_t* text, std::size_t length, char16_t stop) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i halt = _mm_set1_epi16(static_cast<short>(stop));
+  for (; i < length; i += 8) {
+    __m128i chunk;
+    std::memcpy(&chunk, text + i, sizeof chunk);
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128());
+    const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(chunk, halt), _mm_xor_si128(ascii, _mm_set1_epi16(-1)));
+    const __m128i packed = _mm_packus_epi16(chunk, chunk);
+    std::memcpy(out + i, &packed, 8);
+    const std::size_t left = length - i;
+    const unsigned lanes = left >= 8 ? 0xFFFFu : (1u << (2 * left)) - 1;
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(bad)) & lanes;
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask) / 2);
+  }
+  return length;
+#else
+  for (; i < length && text[i] < 0x80 && text[i] != stop; ++i) out[i] = static_cast<char>(text[i]);
+  return i;
+#endif
+}
+
 // Appends `text`, all of it ASCII, as bytes.
 inline void AppendAscii(std::string& out, UStringView text) {
   const std::size_t at = out.size();

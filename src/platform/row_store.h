@@ -1,0 +1,76 @@
+#pragma once
+// TRowStore: the text of a grid's cells, one packed block per row (cell
+// end offsets, then the UTF-16 text of every cell back to back) carved from
+// a row arena. A check list of a million rows of fifteen cells costs a few
+// hundred bytes a row, and appending a row is one bump of a pointer. Rows
+// never written hold no block at all. The store knows nothing of columns
+// beyond what a write names; the grid checks rows and columns first.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/row_arena.h"
+#include "platform/ustring.h"
+
+namespace larkspire {
+
+// One cell of a multi-cell write.
+struct TCellValue {
+  int col;
+  UStringView text;
+};
+
+class TRowStore {
+ public:
+  explicit TRowStore(std::size_t rows) : m_rows(rows) {}
+
+  std::size_t Rows() const { return m_rows.size(); }
+  // Adds empty rows up to `rows` (rows are never taken away: a row cut off
+  // by the grid keeps its cells).
+  void GrowTo(std::size_t rows) {
+    if (rows > m_rows.size()) m_rows.resize(rows);
+  }
+
+  // The cell's text in place, valid until the store is next written.
+  UStringView Cell(std::size_t row, std::uint32_t col) const;
+  // The row's cells from column 0 into `views` (room for `capacity`); how
+  // many the row holds, at most `capacity`.
+  std::size_t RowViews(std::size_t row, UStringView* views, std::size_t capacity) const;
+
+  // Writes cells of `row`, each column below `colCount` (others are
+  // skipped); other cells keep their text. True when the row's storage
+  // changed.
+  bool Write(std::size_t row, std::span<const TCellValue> cells, int colCount);
+  // Empties the cells from column `keep` on of rows [first, last), in one
+  // pass that also moves every block to a fresh arena.
+  void Clear(std::size_t first, std::size_t last, std::uint32_t keep);
+  // Moves row `from` to place `to`; the rows between shift by one.
+  void Move(std::size_t from, std::size_t to);
+
+  std::size_t Bytes() const { return m_rows.capacity() * sizeof(unsigned char*) + m_arena.LiveBytes(); }
+
+ private:
+  // A cell's text while a row is merged: in the old block or in a write.
+  struct TSource {
+    const unsigned char* data;
+    std::uint32_t length;
+  };
+
+  // The first write of a row: builds its block in place. False (nothing
+  // done) when `cells` are not in ascending columns below `colCount`.
+  bool WriteNewRow(unsigned char*& block, std::span<const TCellValue> cells, int colCount);
+  // Where each of the new block's `count` cells comes from: `cells` when
+  // named there, else `block`.
+  static void Merge(const unsigned char* block, std::span<const TCellValue> cells, int colCount,
+                    std::span<TSource> sources);
+  // Packs `sources` into `block`'s place (a fresh block when it had none).
+  void Pack(unsigned char*& block, std::span<const TSource> sources);
+  void CompactIfWasteful();
+
+  std::vector<unsigned char*> m_rows;  // null: a row never written
+  TRowArena m_arena;
+  std::vector<unsigned char> m_scratch;  // a row being rebuilt
+};
+
+}  // namespace larkspire
