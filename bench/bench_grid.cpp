@@ -1,12 +1,13 @@
-// The check-list grid at a million rows: memory per row and the cost of
+// The check-list grid at a million rows: memory per row, the cost of
 // appending one row the way the check run does (RowCount + 1, then the
-// row's cells one by one).
+// row's cells one by one), and the CSV export of the whole list.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "analysis/check_list_csv.h"
 #include "platform/string_grid.h"
 
 namespace larkspire {
@@ -77,7 +78,22 @@ void BM_ReadCellOfFullList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCellOfFullList);
 
+// The CSV export of a full list into a sink that only counts (the bytes'
+// encoding, not the disk).
+void BM_WriteCheckListCsv(benchmark::State& state) {
+  TStringGrid grid(u"StringGrid1", 15, 1);
+  for (int n = 1; n <= kRows; ++n) AppendRow(grid, n);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    WriteCheckListCsv(grid, [&bytes](std::string_view piece) {
+      bytes += piece.size();
+      return true;
+    });
+  }
+  state.counters["csv_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteCheckListCsv)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace larkspire
-
-BENCHMARK_MAIN();

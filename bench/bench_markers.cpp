@@ -18,7 +18,6 @@
 #include "forms/main_form.h"
 #include "analysis/line_ops.h"
 #include "convert/removal.h"
-#include "platform/allocator.h"
 #include "support/scripted_host.h"
 #include "text/text_load.h"
 
@@ -140,12 +139,3 @@ LARKSPIRE_MARKER_BENCH(single_line, "", "//");
 
 }  // namespace
 }  // namespace larkspire
-
-int main(int argc, char** argv) {
-  larkspire::TuneAllocator();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

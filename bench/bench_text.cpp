@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/allocator.h"
 #include "platform/codepage.h"
 #include "text/encode_detect.h"
 #include "text/text_load.h"
@@ -113,12 +112,3 @@ BENCHMARK(BM_DecodeUtf8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace larkspire
-
-int main(int argc, char** argv) {
-  larkspire::TuneAllocator();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -7,8 +7,10 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "forms/main_form.h"
+#include "fuzz_support.h"
 #include "platform/codepage.h"
 #include "support/scripted_host.h"
 #include "forms/language_form.h"
@@ -39,6 +41,14 @@ class TFuzzForms {
     return "fz";
   }
 
+  // The rest of the input, written to a file of that extension: its path
+  // and bytes.
+  std::pair<std::string, std::string> TakeFile(FuzzedDataProvider& input, const std::string& extension) {
+    std::string bytes = input.ConsumeRemainingBytesAsString();
+    std::string path = m_file.Write(bytes, extension);
+    return {std::move(path), std::move(bytes)};
+  }
+
   ScriptedHost host;
   TForm1Controls form{host};
   TLanguageStaging staging{};
@@ -46,6 +56,8 @@ class TFuzzForms {
   TForm3 form3{host, staging, languageCount};
 
  private:
+  TInputFile m_file;
+
   static UString Marker(FuzzedDataProvider& input) {
     static constexpr std::u16string_view kKnown[] = {u"/*", u"*/", u"//", u"{",  u"}",      u"<!--",
                                                      u"-->", u"#",  u"'",  u"\"", u"=begin", u"=end"};

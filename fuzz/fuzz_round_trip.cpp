@@ -262,7 +262,6 @@ void TRoundTrip::Run(UStringView encodingName) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace larkspire;
   static fuzz::TFuzzForms forms;
-  static fuzz::TInputFile file;
   FuzzedDataProvider input(data, size);
   const std::string extension = forms.ChooseLanguage(input);
   const auto flags = input.ConsumeIntegral<std::uint8_t>();
@@ -270,8 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::TOptions options{(flags & 1) != 0, (flags & 2) != 0,  (flags & 4) != 0,
                                (flags & 8) != 0, (flags & 16) != 0, tickMask,
                                input.ConsumeIntegral<std::uint64_t>()};
-  const std::string bytes = input.ConsumeRemainingBytesAsString();
-  const std::string path = file.Write(bytes, extension);
+  const auto [path, bytes] = forms.TakeFile(input, extension);
   const TLoadResult loaded = LoadTextBytes(bytes);
   if (loaded.rawBytes.empty()) return 0;
   // The names the writer produces, by codec: "" writes as "SJIS" does, and

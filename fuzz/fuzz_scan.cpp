@@ -94,11 +94,8 @@ void CheckLine(TForm1Controls& form, UStringView line, const TMarkerSet& markers
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace larkspire;
   static fuzz::TFuzzForms forms;
-  static fuzz::TInputFile file;
   FuzzedDataProvider input(data, size);
-  const std::string extension = forms.ChooseLanguage(input);
-  const std::string bytes = input.ConsumeRemainingBytesAsString();
-  const std::string path = file.Write(bytes, extension);
+  const auto [path, bytes] = forms.TakeFile(input, forms.ChooseLanguage(input));
 
   TForm1Controls& form = forms.form;
   ClearCheckList(form.StringGrid1);

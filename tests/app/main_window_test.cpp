@@ -8,14 +8,14 @@
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "support/scripted_host.h"
-#include "tables/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class MainWindowTest : public ::testing::Test {
     return -1;
   }
 
-  TempFolder folder;
+  TempDir folder;
   std::string path = folder / "Larkspire.ini";
   ScriptedHost host;
 };
@@ -63,9 +63,15 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
   const TStringGrid& grid = form.StringGrid1;
   EXPECT_EQ(grid.ColCount(), 15);
   EXPECT_EQ(grid.RowCount(), 2);
+  // The designed headers and widths, written out rather than read back
+  // from the constants that set them.
+  const std::u16string_view headers[] = {u"No.",      u"実行",         u"チェック",   u"ファイル名", u"開始行",
+                                         u"終了行",   u"開始位置",     u"終了位置",   u"内容",       u"コメント記号",
+                                         u"文字コード", u"改行コード", u"EOFコード", u"更新日時",   u"ファイルサイズ"};
+  const int widths[] = {40, 40, 50, 250, 50, 50, 50, 50, 300, 70, 70, 70, 70, 120, 70};
   for (int col = 0; col < 15; ++col) {
-    EXPECT_EQ(grid.Cell(col, 0), kCheckListHeaders[static_cast<std::size_t>(col)]);
-    EXPECT_EQ(grid.ColWidth(col), kCheckListWidths[static_cast<std::size_t>(col)]);
+    EXPECT_EQ(grid.Cell(col, 0), headers[col]) << col;
+    EXPECT_EQ(grid.ColWidth(col), widths[col]) << col;
   }
   EXPECT_EQ(grid.Cell(0, 1), u"1");
   EXPECT_TRUE(form.Memo1.LineCount() == 0 && form.Memo2.LineCount() == 0 && form.Memo3.LineCount() == 0);

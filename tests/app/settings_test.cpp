@@ -6,14 +6,14 @@
 #include "app/settings.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
-#include "tables/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
 
 // A language table grid as the dialog holds it: 8 columns, 100 rows.
 struct LanguageGrid {
@@ -39,7 +39,7 @@ class SettingsTest : public ::testing::Test {
     WriteSettings(path, settings);
   }
 
-  TempFolder folder;
+  TempDir folder;
   std::string path = folder / "Larkspire.ini";
   TStringList exclusion;
 };
@@ -224,7 +224,7 @@ class ScopedEnv {
 };
 
 TEST_F(SettingsTest, SettingsPathBesideTheProgramOrInTheConfigFolder) {
-  EXPECT_EQ(DefaultSettingsPath(folder.Path()), folder / "Larkspire.ini");
+  EXPECT_EQ(DefaultSettingsPath(folder.Path() + "/"), folder / "Larkspire.ini");
   // A program folder that cannot be written (here: one that does not exist).
   const std::string missing = folder / "no/such/";
   {

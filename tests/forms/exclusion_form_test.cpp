@@ -6,20 +6,20 @@
 #include "forms/exclusion_form.h"
 #include "platform/codepage.h"
 #include "support/scripted_host.h"
-#include "tables/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
 
 const std::vector<UString> kJapaneseList = {u"著作権", u"TODO: 後で直す", u"全角\u3000空白", u"ＡＢＣ１２３"};
 
 class Form2Test : public ::testing::Test {
  protected:
-  void SetUp() override { programFolder = folder.Path(); }
+  void SetUp() override { programFolder = folder.Path() + "/"; }
   std::vector<UString> Lines() const { return form.Memo1.Lines().Lines(); }
   void Load(const std::string& path) {
     host.dialogAnswers.push_back(PathToText(path));
@@ -30,7 +30,7 @@ class Form2Test : public ::testing::Test {
     form.BitBtn2Click();
   }
 
-  TempFolder folder;
+  TempDir folder;
   ScriptedHost host;
   std::vector<UString> staging;
   std::string programFolder;
@@ -56,7 +56,7 @@ TEST_F(Form2Test, SaveWritesCp932WithCrLfAndTheDialogsAreSetUp) {
   EXPECT_EQ(save.title, u"除外リストファイル保存");
   EXPECT_EQ(save.filter, u"TXT files (*.txt)|*.txt");
   EXPECT_EQ(save.filterIndex, 1);
-  EXPECT_EQ(save.initialDir, PathToText(folder.Path()));
+  EXPECT_EQ(save.initialDir, PathToText(folder.Path() + "/"));
   EXPECT_EQ(save.options, unsigned{ofHideReadOnly | ofPathMustExist | ofEnableSizing});
   EXPECT_TRUE(save.fileName.empty());
   EXPECT_TRUE(host.errors.empty());
@@ -67,7 +67,7 @@ TEST_F(Form2Test, SaveWritesCp932WithCrLfAndTheDialogsAreSetUp) {
   EXPECT_EQ(open.kind, TFileDialog::Kind::Open);
   EXPECT_EQ(open.title, u"除外リストファイル読み込み");
   EXPECT_EQ(open.options, unsigned{ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofEnableSizing});
-  EXPECT_EQ(open.initialDir, PathToText(folder.Path()));
+  EXPECT_EQ(open.initialDir, PathToText(folder.Path() + "/"));
   // The saved text ends with a line break and the editor adds one more.
   EXPECT_EQ(Lines(), (std::vector<UString>{u"alpha", u"", u"著作権", u""}));
 }
@@ -107,7 +107,7 @@ TEST_F(Form2Test, AFileThatCannotBeOpenedChangesNothing) {
   form.Memo1.SetLines({u"keep"});
   Load(folder / "missing.txt");
   EXPECT_FALSE(form.LoadExclusionList(folder / "missing.txt"));
-  EXPECT_FALSE(form.LoadExclusionList(folder.Path()));  // a folder
+  EXPECT_FALSE(form.LoadExclusionList(folder.Path() + "/"));  // a folder
   EXPECT_EQ(Lines(), std::vector<UString>{u"keep"});
   EXPECT_TRUE(host.errors.empty());
   EXPECT_TRUE(host.boxes.empty());

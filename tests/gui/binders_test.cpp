@@ -19,7 +19,7 @@
 namespace larkspire {
 namespace {
 
-using testing::TestApp;
+using guitest::TestApp;
 
 class WindowBindersTest : public ::testing::Test {
  protected:

@@ -10,8 +10,8 @@
 namespace larkspire {
 namespace {
 
-using testing::ModalAnswerer;
-using testing::WindowTest;
+using guitest::ModalAnswerer;
+using guitest::WindowTest;
 
 class WindowDialogsTest : public WindowTest {
  protected:
@@ -42,7 +42,7 @@ TEST_F(WindowDialogsTest, LanguageTableIsWorkedThroughItsControls) {
     // Double click on row 14 opens it for update.
     QPoint at;
     QWidget* target = grid.CellTarget(lcExt, 14, at);
-    testing::DoubleClick(target, at);
+    guitest::DoubleClick(target, at);
     EXPECT_EQ(Find<QLineEdit>(dialog, "Edit1")->text(), QStringLiteral("pas"));
     EXPECT_EQ(register_->text(), QStringLiteral("更新"));
     QTest::mouseClick(Find<QPushButton>(dialog, "Button2"), Qt::LeftButton);

@@ -14,7 +14,7 @@
 namespace larkspire {
 namespace {
 
-using testing::TestApp;
+using guitest::TestApp;
 
 class WindowGridViewTest : public ::testing::Test {
  protected:
@@ -140,7 +140,7 @@ TEST_F(WindowGridViewTest, PressesAndDoubleClicksReachTheHandlers) {
   target = v.CellTarget(0, 1, at);  // the fixed column
   QTest::mouseClick(target, Qt::LeftButton, {}, at);
   target = v.CellTarget(2, 3, at);
-  testing::DoubleClick(target, at);
+  guitest::DoubleClick(target, at);
   ASSERT_EQ(presses.size(), 4u);
   EXPECT_EQ(presses[0], std::make_tuple(TMouseButton::mbRight, 3, 2));
   EXPECT_EQ(presses[1], std::make_tuple(TMouseButton::mbLeft, 0, 1));

@@ -13,14 +13,14 @@
 #include "gui/binders.h"
 #include "gui/qt_host.h"
 #include "gui/qt_support.h"
-#include "tables/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-using testing::ModalAnswerer;
-using testing::TempFolder;
-using testing::TestApp;
+using guitest::ModalAnswerer;
+using testsupport::TempDir;
+using guitest::TestApp;
 
 TEST(QtNameFiltersTest, FormLibraryFiltersBecomeQtFilters) {
   struct Case {
@@ -77,8 +77,8 @@ TEST_F(QtHostTest, MessageBoxesShowTextCaptionButtonsAndAnswer) {
 }
 
 TEST_F(QtHostTest, FileDialogTakesSettingsAndReturnsTheChoice) {
-  TempFolder folder;
-  testing::WriteBytes(folder / "list.txt", "a\r\n");
+  TempDir folder;
+  testsupport::WriteBytes(folder / "list.txt", "a\r\n");
   ModalAnswerer answerer;
   QString title;
   QStringList filters;
@@ -98,12 +98,12 @@ TEST_F(QtHostTest, FileDialogTakesSettingsAndReturnsTheChoice) {
   dialog.Title = u"除外リストファイル読み込み";
   dialog.Filter = u"CSV files (*.csv)|*.csv|TXT files (*.txt)|*.txt";
   dialog.FilterIndex = 2;
-  dialog.InitialDir = PathToText(folder.Path());
+  dialog.InitialDir = PathToText(folder.Path() + "/");
   ASSERT_TRUE(host.Execute(dialog));
   EXPECT_EQ(title, QStringLiteral("除外リストファイル読み込み"));
   EXPECT_EQ(filters, QStringList({"CSV files (*.csv)", "TXT files (*.txt)"}));
   EXPECT_EQ(selectedFilter, QStringLiteral("TXT files (*.txt)"));
-  EXPECT_EQ(directory.toStdString() + "/", folder.Path());
+  EXPECT_EQ(directory.toStdString(), folder.Path());
   EXPECT_EQ(dialog.FileName, PathToText(folder / "list.txt"));
 
   // Cancel leaves the name alone.
@@ -114,7 +114,7 @@ TEST_F(QtHostTest, FileDialogTakesSettingsAndReturnsTheChoice) {
 }
 
 TEST_F(QtHostTest, FolderDialogReturnsTheFolder) {
-  TempFolder folder;
+  TempDir folder;
   std::filesystem::create_directory(folder / "sub");
   ModalAnswerer answerer;
   QFileDialog::FileMode mode = QFileDialog::AnyFile;
@@ -126,7 +126,7 @@ TEST_F(QtHostTest, FolderDialogReturnsTheFolder) {
   };
   TFileDialog dialog(TFileDialog::Kind::Folder);
   dialog.Title = u"変換元フォルダ選択";
-  dialog.InitialDir = PathToText(folder.Path());
+  dialog.InitialDir = PathToText(folder.Path() + "/");
   ASSERT_TRUE(host.Execute(dialog));
   EXPECT_EQ(mode, QFileDialog::Directory);
   EXPECT_EQ(dialog.FileName, PathToText(folder / "sub"));
@@ -155,14 +155,14 @@ TEST_F(QtHostTest, HourglassCursorIsSetAndRestored) {
 }
 
 TEST_F(QtHostTest, ProgramsStartWithArgumentsUntouchedByAnyShell) {
-  TempFolder folder;
+  TempDir folder;
   const std::string source = folder / "a b \"c\" $HOME;x.txt";
   const std::string target = folder / "copy 'of' it.txt";
-  testing::WriteBytes(source, "payload");
+  testsupport::WriteBytes(source, "payload");
   ASSERT_TRUE(host.StartProgram("/bin/cp", {source, target}));
-  for (int i = 0; i < 500 && testing::ReadBytes(target) != "payload"; ++i)
+  for (int i = 0; i < 500 && testsupport::ReadBytes(target) != "payload"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(testing::ReadBytes(target), "payload");
+  EXPECT_EQ(testsupport::ReadBytes(target), "payload");
   EXPECT_FALSE(host.StartProgram(folder / "no such program", {}));
 }
 

@@ -11,29 +11,29 @@
 #include "analysis/check_list.h"
 #include "app/styles.h"
 #include "gui/window_fixture.h"
-#include "tables/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-using testing::ModalAnswerer;
-using testing::TempFolder;
-using testing::WindowTest;
+using guitest::ModalAnswerer;
+using testsupport::TempDir;
+using guitest::WindowTest;
 
 // A small tree: one file with a single-line and a block comment, one
 // without comments.
-void WriteSmallTree(const TempFolder& folder) {
+void WriteSmallTree(const TempDir& folder) {
   std::filesystem::create_directories(folder / "src");
-  testing::WriteBytes(folder / "src/a.cpp", "// 説明\r\nint a; /* block */\r\nint b;\r\n");
-  testing::WriteBytes(folder / "src/b.c", "int c;\n");
+  testsupport::WriteBytes(folder / "src/a.cpp", "// 説明\r\nint a; /* block */\r\nint b;\r\n");
+  testsupport::WriteBytes(folder / "src/b.c", "int c;\n");
 }
 
 // Many files of many comment lines: a run long enough to be stopped.
-void WriteLargeTree(const TempFolder& folder, int files, int lines) {
+void WriteLargeTree(const TempDir& folder, int files, int lines) {
   std::string text;
   for (int i = 0; i < lines; ++i) text += "int v" + std::to_string(i) + "; // comment " + std::to_string(i) + "\r\n";
   std::filesystem::create_directories(folder / "big");
-  for (int i = 0; i < files; ++i) testing::WriteBytes(folder / ("big/f" + std::to_string(1000 + i) + ".cpp"), text);
+  for (int i = 0; i < files; ++i) testsupport::WriteBytes(folder / ("big/f" + std::to_string(1000 + i) + ".cpp"), text);
 }
 
 class WindowMainTest : public WindowTest {
@@ -95,9 +95,9 @@ TEST_F(WindowMainTest, WindowStartsAsDesigned) {
 }
 
 TEST_F(WindowMainTest, CheckRunStartedByClickFillsTheView) {
-  TempFolder folder;
+  TempDir folder;
   WriteSmallTree(folder);
-  CheckRun(folder.Path());
+  CheckRun(folder.Path() + "/");
   const TStringGrid& grid = Form().StringGrid1;
   ASSERT_GT(grid.RowCount(), 3);
   EXPECT_EQ(ViewRows(), grid.RowCount() - 1);
@@ -120,9 +120,9 @@ TEST_F(WindowMainTest, CheckRunStartedByClickFillsTheView) {
 }
 
 TEST_F(WindowMainTest, ClickOnColumnOneFlipsTheMarkAndTheBox) {
-  TempFolder folder;
+  TempDir folder;
   WriteSmallTree(folder);
-  CheckRun(folder.Path());
+  CheckRun(folder.Path() + "/");
   TStringGrid& grid = Form().StringGrid1;
   ASSERT_TRUE(grid.CellEquals(colCheck, 1, u"1"));
   const auto box = [this](int row) {
@@ -147,9 +147,9 @@ TEST_F(WindowMainTest, ClickOnColumnOneFlipsTheMarkAndTheBox) {
 }
 
 TEST_F(WindowMainTest, OptionBoxesReMarkRows) {
-  TempFolder folder;
+  TempDir folder;
   WriteSmallTree(folder);
-  CheckRun(folder.Path());
+  CheckRun(folder.Path() + "/");
   const int single = RowOfMarker(u"//");
   const int block = RowOfMarker(u"/* */");
   ASSERT_GT(single, 0);
@@ -168,14 +168,14 @@ TEST_F(WindowMainTest, OptionBoxesReMarkRows) {
 }
 
 TEST_F(WindowMainTest, ConvertRunStartedByClickWritesTheDestinationAndItsLog) {
-  TempFolder folder;
+  TempDir folder;
   WriteSmallTree(folder);
   CheckRun(folder / "src");
   ModalAnswerer answerer;
   Type("Edit2", folder / "out");
   Click("BitBtn4");
   EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
-  const std::string converted = testing::ReadBytes(folder / "out/a.cpp");
+  const std::string converted = testsupport::ReadBytes(folder / "out/a.cpp");
   EXPECT_NE(converted.find("int a;"), std::string::npos) << converted;
   EXPECT_NE(converted.find("int b;\r\n"), std::string::npos) << converted;
   EXPECT_EQ(converted.find("block"), std::string::npos) << converted;
@@ -187,7 +187,7 @@ TEST_F(WindowMainTest, ConvertRunStartedByClickWritesTheDestinationAndItsLog) {
 }
 
 TEST_F(WindowMainTest, AbortStopsACheckRunAndTheWindowRepaintsMeanwhile) {
-  TempFolder folder;
+  TempDir folder;
   WriteLargeTree(folder, 200, 400);
   Type("Edit1", folder / "big");
   ModalAnswerer answerer;
@@ -213,7 +213,7 @@ TEST_F(WindowMainTest, AbortStopsACheckRunAndTheWindowRepaintsMeanwhile) {
 }
 
 TEST_F(WindowMainTest, SecondPressOfTheCheckButtonStopsTheRun) {
-  TempFolder folder;
+  TempDir folder;
   WriteLargeTree(folder, 200, 400);
   Type("Edit1", folder / "big");
   ModalAnswerer answerer;
@@ -226,7 +226,7 @@ TEST_F(WindowMainTest, SecondPressOfTheCheckButtonStopsTheRun) {
 }
 
 TEST_F(WindowMainTest, AbortStopsAConvertRun) {
-  TempFolder folder;
+  TempDir folder;
   WriteLargeTree(folder, 150, 300);
   CheckRun(folder / "big");
   ASSERT_GT(Form().StringGrid1.RowCount(), 150 * 300);
@@ -253,7 +253,7 @@ TEST_F(WindowMainTest, AbortStopsAConvertRun) {
 }
 
 TEST_F(WindowMainTest, DialogsOpenModallyAndClosingThemEmptiesTheList) {
-  TempFolder folder;
+  TempDir folder;
   WriteSmallTree(folder);
   struct Case {
     const char* button;
@@ -262,7 +262,7 @@ TEST_F(WindowMainTest, DialogsOpenModallyAndClosingThemEmptiesTheList) {
   const Case cases[] = {{"BitBtn8", u"除外する文字列一覧"}, {"BitBtn9", u"拡張子と言語のコメント記号設定"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    CheckRun(folder.Path());
+    CheckRun(folder.Path() + "/");
     ASSERT_GT(Form().StringGrid1.RowCount(), 2);
     ModalAnswerer answerer;
     bool modal = false;
@@ -283,12 +283,12 @@ TEST_F(WindowMainTest, DialogsOpenModallyAndClosingThemEmptiesTheList) {
 }
 
 TEST_F(WindowMainTest, MessageBoxesCarryTheirTextsAndCaptions) {
-  TempFolder folder;
+  TempDir folder;
   WriteSmallTree(folder);
   ModalAnswerer answerer;
   Click("BitBtn4");  // no source folder
-  Type("Edit1", folder.Path());
-  Type("Edit2", folder.Path());
+  Type("Edit1", folder.Path() + "/");
+  Type("Edit2", folder.Path() + "/");
   answerer.answers = {QMessageBox::No};
   Click("BitBtn4");  // same folders: answered No
   ASSERT_EQ(answerer.boxes.size(), 2u);
@@ -343,7 +343,7 @@ TEST_F(WindowMainTest, StyleBoxAppliesAStyleToTheWholeApplication) {
 }
 
 TEST_F(WindowMainTest, ClosingWritesTheSettingsAndStaysOpenWhenThatFails) {
-  TempFolder folder;
+  TempDir folder;
   // A folder where the file should be: the write fails.
   std::filesystem::create_directories(folder / "blocked/Larkspire.ini");
   Form().noSettingsFile = false;
@@ -359,11 +359,11 @@ TEST_F(WindowMainTest, ClosingWritesTheSettingsAndStaysOpenWhenThatFails) {
   Form().settingsPath = folder / "Larkspire.ini";
   EXPECT_TRUE(Main().close());
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_NE(testing::ReadBytes(folder / "Larkspire.ini").find("SRCDIR=/src"), std::string::npos);
+  EXPECT_NE(testsupport::ReadBytes(folder / "Larkspire.ini").find("SRCDIR=/src"), std::string::npos);
 }
 
 TEST_F(WindowMainTest, ClosingDuringARunStopsItFirst) {
-  TempFolder folder;
+  TempDir folder;
   WriteLargeTree(folder, 200, 400);
   Type("Edit1", folder / "big");
   ModalAnswerer answerer;

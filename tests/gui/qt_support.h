@@ -14,7 +14,7 @@
 
 #include "gui/window_setup.h"
 
-namespace larkspire::testing {
+namespace larkspire::guitest {
 
 // The application object every window test runs under (created once).
 inline QApplication& TestApp() {
@@ -106,4 +106,4 @@ class ModalAnswerer {
   QTimer m_timer;
 };
 
-}  // namespace larkspire::testing
+}  // namespace larkspire::guitest

@@ -17,7 +17,7 @@
 #include "gui/qt_host.h"
 #include "gui/qt_support.h"
 
-namespace larkspire::testing {
+namespace larkspire::guitest {
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -72,4 +72,4 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<ApplicationWindows> windows;
 };
 
-}  // namespace larkspire::testing
+}  // namespace larkspire::guitest

@@ -36,6 +36,8 @@ class TempDir {
   // Without a trailing "/".
   const std::string& Path() const { return m_path; }
   std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+  // Writes `bytes` to `name` in the folder, creating its folders; the path.
+  std::string Write(const std::string& name, std::string_view bytes) const;
 
  private:
   std::string m_path;
@@ -46,6 +48,12 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string TempDir::Write(const std::string& name, std::string_view bytes) const {
+  const std::string path = *this / name;
+  WriteBytes(path, std::string(bytes));
+  return path;
 }
 
 // Bytes as hexadecimal pairs ("82 A0 "), for failure messages.

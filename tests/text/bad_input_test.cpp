@@ -17,6 +17,7 @@ namespace larkspire {
 namespace {
 
 using test::Hex;
+using test::TempDir;
 
 const UString kNames[] = {u"SJIS", u"", u"EUC", u"JIS", u"UTF8", u"UTF8N", u"UTF16", u"UTF32", u"UTF7", u"other"};
 
@@ -118,8 +119,7 @@ std::string RandomBytes(std::mt19937& rng, std::size_t length) {
 }
 
 TEST(BadInput, RandomBytesOfEveryLength) {
-  test::TempFolder folder;
-  ASSERT_TRUE(folder.Ok());
+  TempDir folder;
   std::mt19937 rng(20932);
   for (std::size_t length = 0; length <= 2048; ++length) {
     const std::string bytes = RandomBytes(rng, length);

@@ -17,7 +17,7 @@ namespace larkspire {
 namespace {
 
 using test::Hex;
-using test::TempFolder;
+using test::TempDir;
 using test::Units;
 
 // Lines every encoding holds: kanji, kana, half-width katakana, NEC row 13
@@ -73,8 +73,7 @@ std::string WriteFile(const std::vector<UString>& lines, UStringView encoding, c
 }
 
 TEST(RoundTrip, JapaneseTextInEveryEncodingAndBreak) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.Ok());
+  TempDir folder;
   for (const Encoding& encoding : Encodings()) {
     for (const Break& lineBreak : kBreaks) {
       for (const bool finalBreak : {true, false}) {

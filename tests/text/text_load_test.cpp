@@ -13,7 +13,7 @@ namespace larkspire {
 namespace {
 
 using test::Hex;
-using test::TempFolder;
+using test::TempDir;
 using test::Units;
 
 TEST(LineBreakName, FirstCrAndFirstLf) {
@@ -209,8 +209,7 @@ TEST(GetEncodingName, NamesByDetectionCode) {
 
 class LoadTextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(m_folder.Ok()); }
-  TempFolder m_folder;
+  TempDir m_folder;
 };
 
 TEST_F(LoadTextFileTest, MissingFileGivesNothing) {

@@ -4,18 +4,18 @@
 
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
-#include "tables/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  TempFolder folder;
+  TempDir folder;
   std::string path = folder / "test.ini";
 };
 

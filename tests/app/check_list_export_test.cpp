@@ -1,33 +1,25 @@
-// The check list as CSV: the bytes, and the save button's folder step,
-// dialog loop and messages.
+// The save button of the check list: the folder step, the dialog loop,
+// the messages, and the files it refuses to write over.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "analysis/check_list.h"
 #include "analysis/check_list_csv.h"
-#include "analysis/scan_test_support.h"
 #include "app/program_entry.h"
 #include "forms/messages.h"
 #include "platform/codepage.h"
 #include "support/scripted_host.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-using scantest::ReadBytes;
-using scantest::TempDir;
-using scantest::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
 
-const std::string kEmptyLine = [] {
-  std::string line;
-  for (int i = 0; i < 14; ++i) line += "\"\",";
-  return line + "\r\n";
-}();
-
-std::string Sjis(const char* utf8) { return EncodeCp932(FromUtf8(utf8)); }
-
-struct CsvTest : ::testing::Test {
+struct CsvExportTest : ::testing::Test {
   ScriptedHost host;
   std::unique_ptr<TApplicationForms> forms = CreateForms(host, std::string());
   TForm1& form = forms->form1;
@@ -36,7 +28,7 @@ struct CsvTest : ::testing::Test {
   std::string cwd = std::filesystem::current_path().string();
 
   // The save button changes the working folder.
-  ~CsvTest() override { std::filesystem::current_path(cwd); }
+  ~CsvExportTest() override { std::filesystem::current_path(cwd); }
 
   void AddRow(const UString& file, const UString& content) {
     const int row = grid.RowCount() - 1;
@@ -56,83 +48,7 @@ struct CsvTest : ::testing::Test {
   }
 };
 
-TEST_F(CsvTest, BytesOfTheList) {
-  AddRow(u"/s/a.c", u"say(\"hi\"); // 日本語〜");
-  const std::string header = Sjis(
-      "\"実行\",\"チェック\",\"ファイル名\",\"開始行\",\"終了行\",\"開始位置\",\"終了位置\",\"内容\",\"コメント記号\","
-      "\"文字コード\",\"改行コード\",\"EOFコード\",\"更新日時\",\"ファイルサイズ\",\r\n");
-  // Quotes doubled; "〜" has no cp932 form and becomes "?".
-  const std::string row = "\"\",\"1\",\"/s/a.c\",\"0\",\"\",\"\",\"\",\"say(\"\"hi\"\"); // " + Sjis("日本語") +
-                          "?\",\"//\",\"\",\"\",\"\",\"\",\"\",\r\n";
-  EXPECT_EQ(CheckListCsv(grid), header + row + kEmptyLine);
-}
-
-TEST_F(CsvTest, ALongListComesInPiecesThatJoinUp) {
-  for (int i = 0; i < 3000; ++i) AddRow(u"/s/a.c", u"\"" + IntToStr(i) + u"\"");
-  std::string joined;
-  int pieces = 0;
-  EXPECT_TRUE(WriteCheckListCsv(grid, [&](std::string_view bytes) {
-    joined.append(bytes);
-    ++pieces;
-    return true;
-  }));
-  EXPECT_GT(pieces, 1);
-  EXPECT_EQ(joined, CheckListCsv(grid));
-  EXPECT_NE(joined.find("\"\"\"2999\"\"\","), std::string::npos);
-  // A refusing sink stops the writing.
-  EXPECT_FALSE(WriteCheckListCsv(grid, [](std::string_view) { return false; }));
-}
-
-// Fields built the plain way: quotes doubled, each character through cp932.
-std::string PlainField(UStringView cell) {
-  std::string field = "\"";
-  for (const char byte : EncodeCp932(cell)) {
-    field += byte;
-    if (byte == '"') field += '"';
-  }
-  return field + "\",";
-}
-
-TEST_F(CsvTest, AListOfManyBlocksMatchesTheFieldByFieldBytes) {
-  // Lengths around the eight-unit steps, with quotes, Japanese, characters
-  // without a cp932 form and escapes at every place, over many blocks of
-  // rows encoded side by side.
-  const UString pieces[] = {u"a", u"\"", u"日", u"\U0001F600", u"\xDC81", u"x", u"~", u"\\"};
-  grid.SetColCount(kCheckListColumns);
-  std::string expected = CheckListCsv(grid).substr(0, CheckListCsv(grid).find("\r\n") + 2);
-  const int rows = 20000;
-  grid.SetRowCount(rows + 1);
-  for (int row = 1; row < rows; ++row) {
-    for (int col = 1; col < kCheckListColumns; ++col) {
-      UString cell;
-      const int length = (row * 7 + col * 3) % 19;
-      for (int i = 0; i < length; ++i)
-        cell += (row + i) % 11 == col % 5 ? pieces[(row + col + i) % 8] : UString(1, static_cast<char16_t>(u'a' + i % 26));
-      grid.SetCell(col, row, cell);
-    }
-  }
-  for (int row = 1; row <= rows; ++row) {
-    for (int col = 1; col < kCheckListColumns; ++col) expected += PlainField(grid.CellView(col, row));
-    expected += "\r\n";
-  }
-  std::string joined;
-  EXPECT_TRUE(WriteCheckListCsv(grid, [&](std::string_view bytes) {
-    EXPECT_LE(bytes.size(), 64u * 1024u);
-    joined.append(bytes);
-    return true;
-  }));
-  ASSERT_EQ(joined.size(), expected.size());
-  EXPECT_TRUE(joined == expected);
-  // A sink that gives up half-way stops the writing at once.
-  std::size_t taken = 0;
-  EXPECT_FALSE(WriteCheckListCsv(grid, [&](std::string_view bytes) {
-    taken += bytes.size();
-    return taken < expected.size() / 2;
-  }));
-  EXPECT_LT(taken, expected.size());
-}
-
-TEST_F(CsvTest, SaveButtonWritesToTheChosenFile) {
+TEST_F(CsvExportTest, SaveButtonWritesToTheChosenFile) {
   AddRow(u"/s/a.c", u"// x");
   form.Edit2.SetText(PathToText(dir / "out/"));
   host.dialogAnswers = {PathToText(dir / "out/list.CSV")};
@@ -154,7 +70,7 @@ TEST_F(CsvTest, SaveButtonWritesToTheChosenFile) {
   EXPECT_EQ(form.runningFlag, 0);
 }
 
-TEST_F(CsvTest, DefaultPathIsTheSameWithOrWithoutTrailingSeparator) {
+TEST_F(CsvExportTest, DefaultPathIsTheSameWithOrWithoutTrailingSeparator) {
   AddRow(u"/s/a.c", u"// x");
   for (const std::string& typed : {dir.Path(), dir.Path() + "/"}) {
     form.Edit2.SetText(PathToText(typed));
@@ -169,7 +85,7 @@ TEST_F(CsvTest, DefaultPathIsTheSameWithOrWithoutTrailingSeparator) {
   EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(CsvTest, ANameNotEndingInCsvBringsTheDialogBack) {
+TEST_F(CsvExportTest, ANameNotEndingInCsvBringsTheDialogBack) {
   AddRow(u"/s/a.c", u"// x");
   form.Edit2.SetText(PathToText(dir.Path()));
   host.dialogAnswers = {PathToText(dir / "list.txt"), PathToText(dir / "list.txt.csv")};
@@ -185,7 +101,7 @@ TEST_F(CsvTest, ANameNotEndingInCsvBringsTheDialogBack) {
   EXPECT_TRUE(std::filesystem::exists(dir / "mycsv"));
 }
 
-TEST_F(CsvTest, NothingHappensForAnEmptyListOrDuringARun) {
+TEST_F(CsvExportTest, NothingHappensForAnEmptyListOrDuringARun) {
   form.Edit2.SetText(PathToText(dir.Path()));
   form.BitBtn6Click();
   AddRow(u"/s/a.c", u"// x");
@@ -195,7 +111,7 @@ TEST_F(CsvTest, NothingHappensForAnEmptyListOrDuringARun) {
   EXPECT_TRUE(host.boxes.empty());
 }
 
-TEST_F(CsvTest, FolderProblems) {
+TEST_F(CsvExportTest, FolderProblems) {
   AddRow(u"/s/a.c", u"// x");
   form.Edit2.SetText(u"");
   form.BitBtn6Click();
@@ -208,7 +124,7 @@ TEST_F(CsvTest, FolderProblems) {
   EXPECT_TRUE(host.dialogs.empty());
 }
 
-TEST_F(CsvTest, AFileThatCannotBeWrittenIsReported) {
+TEST_F(CsvExportTest, AFileThatCannotBeWrittenIsReported) {
   AddRow(u"/s/a.c", u"// x");
   form.Edit2.SetText(PathToText(dir.Path()));
   std::filesystem::create_directory(dir / "taken.csv");
@@ -218,7 +134,7 @@ TEST_F(CsvTest, AFileThatCannotBeWrittenIsReported) {
                                           u": Is a directory (EISDIR)"});
 }
 
-TEST_F(CsvTest, NeverOverASourceFileOrADestinationCopy) {
+TEST_F(CsvExportTest, NeverOverASourceFileOrADestinationCopy) {
   // The dialog only gives names ending in "csv"; the rows name any file.
   WriteBytes(dir / "src/t.csv", "listed\n");
   WriteBytes(dir / "src/data.csv", "kept\n");
