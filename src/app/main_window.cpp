@@ -50,28 +50,36 @@ void TForm1::FormCreate() {
   else if (settingsPath.empty()) settingsPath = DefaultSettingsPath(programFolder);
   SetCaption(FormatMessage(messages::kMainCaption, {GetVersionText()}));
   languageEntryCount = 0;
+  SetUpCheckList();
+  Memo1.Clear();
+  Memo2.Clear();
+  Memo3.Clear();
+  exclusionStaging.clear();
+  ApplySettings(ReadSettings(settingsPath));
+  RestoreStyle();
+}
 
+void TForm1::SetUpCheckList() {
   StringGrid1.SetColCount(kCheckListColumns);
   for (int col = 0; col < kCheckListColumns; ++col) {
     StringGrid1.SetColWidth(col, kCheckListWidths[static_cast<std::size_t>(col)]);
     StringGrid1.SetCell(col, 0, kCheckListHeaders[static_cast<std::size_t>(col)]);
   }
   for (int row = 1; row < StringGrid1.RowCount(); ++row) StringGrid1.SetCell(colNo, row, IntToStr(row));
-  Memo1.Clear();
-  Memo2.Clear();
-  Memo3.Clear();
-  exclusionStaging.clear();
+}
 
-  TSettingsRead read = ReadSettings(settingsPath);
+void TForm1::ApplySettings(TSettingsRead read) {
   Edit1.SetText(read.srcDir);
   Edit2.SetText(read.saveDir);
   Edit3.SetText(read.editor);
   Edit4.SetText(read.compare);
   savedStyleName = std::move(read.style);
   exclusionStaging = std::move(read.exclusion);
-  languageStaging = read.languages;
+  languageStaging = std::move(read.languages);
   languageEntryCount = read.languageCount;
+}
 
+void TForm1::RestoreStyle() {
   ComboBox1.ClearItems();
   for (const auto& name : StyleNames()) ComboBox1.AddItem(name);
   // Only an exact name is restored, and never the system style: the start

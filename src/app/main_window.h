@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/settings.h"
 #include "forms/main_form.h"
 #include "platform/string_grid.h"
 
@@ -73,6 +74,11 @@ class TForm1 : public TForm1Controls {
 
  private:
   void ClearCheckList();
+  // FormCreate's steps: the list's columns and headers, the stored
+  // settings, the style box and the stored style.
+  void SetUpCheckList();
+  void ApplySettings(TSettingsRead read);
+  void RestoreStyle();
   UString m_currentStyle;
 };
 

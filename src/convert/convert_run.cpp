@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "analysis/check_list.h"
 #include "analysis/line_ops.h"
@@ -113,7 +114,15 @@ class TConvertRun {
   bool IsEarlierOutput(int row);
   // Each answers false when the run has ended.
   bool HandleTickedRow(int row);
+  // Moves the run on to the next listed file: writes the previous one,
+  // then loads this one when it is still what the check listed.
   bool FileChange(int row, const UString& path);
+  // The listed file lies below the source folder and is a file.
+  bool ListedFilePresent(const UString& path);
+  // The file's text and the hash of its bytes: read ahead when the worker
+  // read this very file, else read now. nullopt after the failure's message.
+  std::optional<std::pair<TLoadResult, std::uint64_t>> LoadListedFile(int row, const UString& path,
+                                                                      const FileStamp& stamp);
   bool ChangeCheck(int row, const UString& path, const FileStamp& stamp);
   // The content read now is what the check read (when the check run saw
   // the file in this session).
@@ -247,53 +256,57 @@ bool TConvertRun::HandleTickedRow(int row) {
 }
 
 bool TConvertRun::FileChange(int row, const UString& path) {
-  if (!IsBelowFolder(path, m_folders.source)) {
-    m_form.host.MessageBox(FormatMessage(msg::kOutsideSource, {path}), kApplicationTitle, TMsgButtons::OK,
-                           TMsgIcon::Warning);
-    return false;
-  }
-  const std::string nativePath = TextToPath(path);
-  if (!FileExists(nativePath)) {
-    const int code = DirectoryExists(nativePath) ? EISDIR : (errno != 0 ? errno : ENOENT);
-    m_form.host.ShowMessage(FormatMessage(msg::kFileMissing, {path}) + u"\n" + FromUtf8(ErrnoText(code)));
-    return false;
-  }
+  if (!ListedFilePresent(path)) return false;
   if (!m_loadedPath.empty() && !m_copied && !Flush(true)) return false;
+  const std::string nativePath = TextToPath(path);
   const FileStamp stamp = GetFileStamp(nativePath);
   if (!ChangeCheck(row, path, stamp)) return false;
-
-  TMarkerSet markers = LanguageLookupFor(m_form, path);
-  const UStringView lineBreak = m_grid.CellView(colLineBreak, row);
-  std::optional<TLoadResult> loaded;
-  std::uint64_t contentHash = 0;
-  // What was read ahead counts only while the file is still the one read.
-  std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
-  if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
-    loaded = std::move(ahead->loaded);
-    contentHash = ahead->contentHash;
-  } else {
-    TLoadOptions options = ConvertLoadOptions(lineBreak);
-    options.pump = [this] { m_form.host.ProcessMessages(); };
-    errno = 0;
-    loaded = LoadTextFile(nativePath, options);
-    if (!loaded) {
-      const UString line = FormatMessage(msg::kConvertCannotRead, {path});
-      m_form.Memo1.Add(line);
-      m_form.host.ShowMessage(line + u"\n" + FromUtf8(ErrnoText(errno != 0 ? errno : EIO)));
-      return false;
-    }
-    contentHash = ContentHash(loaded->rawBytes);
-  }
-  if (!ContentCheck(path, contentHash)) return false;
-  m_rawBytes = std::move(loaded->rawBytes);
+  auto loaded = LoadListedFile(row, path, stamp);
+  if (!loaded || !ContentCheck(path, loaded->second)) return false;
+  m_rawBytes = std::move(loaded->first.rawBytes);
   m_endsWithBreak = !m_rawBytes.empty() && (m_rawBytes.back() == '\r' || m_rawBytes.back() == '\n');
-  m_removal.Load(std::move(markers), std::move(loaded->text));
+  m_removal.Load(LanguageLookupFor(m_form, path), std::move(loaded->first.text));
   m_form.Memo3.Clear();
   // Split into lines only when someone looks.
   m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });
   m_loadedPath = path;
   m_copied = false;
   return true;
+}
+
+bool TConvertRun::ListedFilePresent(const UString& path) {
+  if (!IsBelowFolder(path, m_folders.source)) {
+    m_form.host.MessageBox(FormatMessage(msg::kOutsideSource, {path}), kApplicationTitle, TMsgButtons::OK,
+                           TMsgIcon::Warning);
+    return false;
+  }
+  const std::string nativePath = TextToPath(path);
+  if (FileExists(nativePath)) return true;
+  const int code = DirectoryExists(nativePath) ? EISDIR : (errno != 0 ? errno : ENOENT);
+  m_form.host.ShowMessage(FormatMessage(msg::kFileMissing, {path}) + u"\n" + FromUtf8(ErrnoText(code)));
+  return false;
+}
+
+std::optional<std::pair<TLoadResult, std::uint64_t>> TConvertRun::LoadListedFile(int row, const UString& path,
+                                                                                  const FileStamp& stamp) {
+  const std::string nativePath = TextToPath(path);
+  const UStringView lineBreak = m_grid.CellView(colLineBreak, row);
+  // What was read ahead counts only while the file is still the one read.
+  std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
+  if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak)
+    return std::pair{std::move(*ahead->loaded), ahead->contentHash};
+  TLoadOptions options = ConvertLoadOptions(lineBreak);
+  options.pump = [this] { m_form.host.ProcessMessages(); };
+  errno = 0;
+  std::optional<TLoadResult> loaded = LoadTextFile(nativePath, options);
+  if (!loaded) {
+    const UString line = FormatMessage(msg::kConvertCannotRead, {path});
+    m_form.Memo1.Add(line);
+    m_form.host.ShowMessage(line + u"\n" + FromUtf8(ErrnoText(errno != 0 ? errno : EIO)));
+    return std::nullopt;
+  }
+  const std::uint64_t hash = ContentHash(loaded->rawBytes);
+  return std::pair{std::move(*loaded), hash};
 }
 
 bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {

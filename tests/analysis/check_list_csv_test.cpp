@@ -5,6 +5,7 @@
 #include "analysis/check_list.h"
 #include "analysis/check_list_csv.h"
 #include "platform/codepage.h"
+#include "support/list_rows.h"
 
 namespace larkspire {
 namespace {
@@ -25,16 +26,7 @@ struct CsvTest : ::testing::Test {
       grid.SetCell(col, 0, kCheckListHeaders[static_cast<std::size_t>(col)]);
   }
 
-  void AddRow(const UString& file, const UString& content) {
-    const int row = grid.RowCount() - 1;
-    grid.SetCell(colNo, row, IntToStr(row));
-    grid.SetCell(colCheck, row, u"1");
-    grid.SetCell(colFile, row, file);
-    grid.SetCell(colStartLine, row, u"0");
-    grid.SetCell(colContent, row, content);
-    grid.SetCell(colMarker, row, u"//");
-    grid.SetRowCount(row + 2);
-  }
+  void AddRow(const UString& file, const UString& content) { testsupport::AddListRow(grid, file, content); }
 };
 
 TEST_F(CsvTest, BytesOfTheList) {

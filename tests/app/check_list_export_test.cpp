@@ -9,6 +9,7 @@
 #include "app/program_entry.h"
 #include "forms/messages.h"
 #include "platform/codepage.h"
+#include "support/list_rows.h"
 #include "support/scripted_host.h"
 #include "support/temp_dir.h"
 
@@ -30,16 +31,7 @@ struct CsvExportTest : ::testing::Test {
   // The save button changes the working folder.
   ~CsvExportTest() override { std::filesystem::current_path(cwd); }
 
-  void AddRow(const UString& file, const UString& content) {
-    const int row = grid.RowCount() - 1;
-    grid.SetCell(colNo, row, IntToStr(row));
-    grid.SetCell(colCheck, row, u"1");
-    grid.SetCell(colFile, row, file);
-    grid.SetCell(colStartLine, row, u"0");
-    grid.SetCell(colContent, row, content);
-    grid.SetCell(colMarker, row, u"//");
-    grid.SetRowCount(row + 2);
-  }
+  void AddRow(const UString& file, const UString& content) { testsupport::AddListRow(grid, file, content); }
 
   std::vector<UString> Boxes() const {
     std::vector<UString> out;
