@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ constexpr std::size_t kSlack = 16;
 // A growing byte buffer that is never zero-filled (it is written in full).
 class TByteBuffer {
  public:
+  void Clear() { m_size = 0; }
   // Room for `extra` more bytes; the write position.
   char* Reserve(std::size_t extra) {
     if (m_size + extra > m_capacity) {
@@ -105,8 +107,30 @@ bool Hand(const TByteBuffer& buffer, const std::function<bool(std::string_view)>
   return true;
 }
 
-TByteBuffer EncodeBlock(const TStringGrid& grid, int block) {
-  TByteBuffer buffer;
+// Buffers handed back after their bytes went to the sink, so that a long
+// list reuses a few buffers instead of faulting in new pages per block.
+class TBufferPool {
+ public:
+  TByteBuffer Take() {
+    std::lock_guard lock(m_mutex);
+    if (m_free.empty()) return {};
+    TByteBuffer buffer = std::move(m_free.back());
+    m_free.pop_back();
+    buffer.Clear();
+    return buffer;
+  }
+  void Give(TByteBuffer buffer) {
+    std::lock_guard lock(m_mutex);
+    m_free.push_back(std::move(buffer));
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<TByteBuffer> m_free;
+};
+
+TByteBuffer EncodeBlock(const TStringGrid& grid, int block, TBufferPool& pool) {
+  TByteBuffer buffer = pool.Take();
   const int first = block * kBlockRows;
   EncodeRows(grid, first, std::min(grid.RowCount(), first + kBlockRows), buffer);
   return buffer;
@@ -119,16 +143,18 @@ TByteBuffer EncodeBlock(const TStringGrid& grid, int block) {
 // the sink in order.
 bool WriteCheckListCsv(const TStringGrid& grid, const std::function<bool(std::string_view)>& sink) {
   const int blocks = (grid.RowCount() + kBlockRows - 1) / kBlockRows;
+  TBufferPool pool;
   std::vector<TReadAhead<TByteBuffer>::TRequest> requests;
   for (int block = 0; block + 1 < blocks; block += 2)
-    requests.push_back({std::to_string(block), [&grid, block] { return EncodeBlock(grid, block); }});
+    requests.push_back({std::to_string(block), [&grid, block, &pool] { return EncodeBlock(grid, block, pool); }});
   TReadAhead<TByteBuffer> ahead(std::move(requests), [](const TByteBuffer& buffer) { return buffer.View().size(); },
                                 kAheadBlocks);
   for (int block = 0; block < blocks; ++block) {
     std::optional<TByteBuffer> buffer;
     if (block % 2 == 0) buffer = ahead.Take(std::to_string(block));
-    if (!buffer) buffer = EncodeBlock(grid, block);
+    if (!buffer) buffer = EncodeBlock(grid, block, pool);
     if (!Hand(*buffer, sink)) return false;
+    pool.Give(std::move(*buffer));
   }
   return true;
 }
