@@ -135,66 +135,106 @@ CPP = ["cpp", "-x", "c++", "-std=gnu++17", "-fpreprocessed", "-w"]
 LINEMARKER = re.compile(r'^# (\d+) "')
 
 
-def cpp_tokens(text, line_map):
-    """GCC's token stream of spliced text: (key, original line) pairs, or an
+def run_cpp(text):
+    """cpp's output lines, each with the input line it comes from, or an
     error string."""
-    p = subprocess.run(CPP, input=text.encode("latin-1"), capture_output=True, timeout=120)
+    p = subprocess.run(CPP, input=text.encode("latin-1"), capture_output=True, timeout=600)
     if p.returncode != 0:
         err = p.stderr.decode("latin-1").strip().splitlines()
         return None, "cpp: " + (err[0] if err else f"exit {p.returncode}")
-    out_text = []
-    src_line = []
+    lines = []
     current = 1
     for line in p.stdout.decode("latin-1").split("\n"):
         m = LINEMARKER.match(line)
         if m:
             current = int(m.group(1))
             continue
-        out_text.append(line)
-        src_line.append(current)
+        lines.append((line, current))
         current += 1
+    return lines, None
+
+
+def cpp_tokens(lines, line_map):
+    """GCC's token stream from run_cpp's lines of one file: (key, original
+    line) pairs, or an error string."""
     try:
-        toks = c_lex("\n".join(out_text))
+        toks = c_lex("\n".join(text for text, _ in lines))
     except ValueError as e:
         return None, f"cpp output: {e}"
 
     def orig_line(i):
-        spliced = src_line[min(i, len(src_line) - 1)] if src_line else 1
-        return line_map[min(spliced, len(line_map)) - 1] if line_map else 1
+        spliced = lines[min(i, len(lines) - 1)][1] if lines else 1
+        return line_map[min(max(spliced, 1), len(line_map)) - 1] if line_map else 1
 
     return [(f"{k} {t}", orig_line(i)) for k, t, i in toks], None
 
 
-def judge_c(pair):
-    orig, conv = pair
-    r = {"orig": orig, "conv": conv}
-    a = read_bytes(orig)
-    try:
-        b = read_bytes(conv)
-    except OSError:
-        r["conv_error"] = "no converted copy"
-        return r
-    ta, map_a = splice(a)
-    tb, map_b = splice(b)
-    for key, text in (("orig", ta), ("conv", tb)):
+SEPARATOR = "__larkspire_corpus_file_end_{}__"
+
+
+def cpp_tokens_many(spliced):
+    """cpp_tokens for many (text, line map) pairs with one cpp run; files
+    are run alone when the joined run fails or a file swallows the line
+    that ends it (an open comment or raw string)."""
+    joined = []
+    starts = []
+    line = 1
+    for i, (text, _) in enumerate(spliced):
+        starts.append(line)
+        joined.append(text + "\n" + SEPARATOR.format(i) + "\n")
+        line += text.count("\n") + 2
+    out, err = run_cpp("".join(joined)) if len(spliced) > 1 else (None, "alone")
+    chunks = []
+    if out is not None:
+        current = []
+        for text, src in out:
+            if text.strip() == SEPARATOR.format(len(chunks)):
+                chunks.append(current)
+                current = []
+            else:
+                current.append((text, src - starts[len(chunks)] + 1 if len(chunks) < len(starts) else src))
+    if out is None or len(chunks) != len(spliced):
+        results = []
+        for text, line_map in spliced:
+            lines, err = run_cpp(text)
+            results.append(cpp_tokens(lines, line_map) if lines is not None else (None, err))
+        return results
+    return [cpp_tokens(chunk, line_map) for chunk, (_, line_map) in zip(chunks, spliced)]
+
+
+def judge_c_many(pairs):
+    results = []
+    todo = []
+    for orig, conv in pairs:
+        r = {"orig": orig, "conv": conv}
+        results.append(r)
+        a = read_bytes(orig)
         try:
-            r[f"comments_{key}"] = sum(1 for t in c_lex(text, keep_comments=True) if t[0] == "comment")
-        except ValueError as e:
-            r[f"{key}_error"] = f"lexer: {e}"
-    if a == b or "orig_error" in r:
-        return r
-    toks_a, err_a = cpp_tokens(ta, map_a)
-    if err_a:
-        r["orig_error"] = err_a
-        return r
-    toks_b, err_b = cpp_tokens(tb, map_b)
-    if err_b:
-        r["conv_error"] = err_b
-        return r
-    d = first_difference(toks_a, toks_b)
-    if d:
-        r["diff"] = d
-    return r
+            b = read_bytes(conv)
+        except OSError:
+            r["conv_error"] = "no converted copy"
+            continue
+        sa = splice(a)
+        sb = splice(b)
+        for key, (text, _) in (("orig", sa), ("conv", sb)):
+            try:
+                r[f"comments_{key}"] = sum(1 for t in c_lex(text, keep_comments=True) if t[0] == "comment")
+            except ValueError as e:
+                r[f"{key}_error"] = f"lexer: {e}"
+        if a != b and "orig_error" not in r:
+            todo.append((r, sa, sb))
+    toks_a = cpp_tokens_many([sa for _, sa, _ in todo])
+    toks_b = cpp_tokens_many([sb for _, _, sb in todo])
+    for (r, _, _), (ta, err_a), (tb, err_b) in zip(todo, toks_a, toks_b):
+        if err_a:
+            r["orig_error"] = err_a
+        elif err_b:
+            r["conv_error"] = err_b
+        else:
+            d = first_difference(ta, tb)
+            if d:
+                r["diff"] = d
+    return results
 
 
 # --- XML -------------------------------------------------------------------
@@ -545,8 +585,9 @@ def run_helper(cmd, pairs):
 
 def judge_language(lang, pairs):
     if lang == "c":
-        with concurrent.futures.ThreadPoolExecutor(WORKERS) as ex:
-            return list(ex.map(judge_c, pairs))
+        chunks = [pairs[i:i + 50] for i in range(0, len(pairs), 50)]
+        with concurrent.futures.ProcessPoolExecutor(WORKERS) as ex:
+            return [r for chunk in ex.map(judge_c_many, chunks) for r in chunk]
     if lang == "js":
         return run_helper(["node", "--experimental-vm-modules", "--no-warnings", os.path.join(HERE, "judge_js.js")], pairs)
     if lang == "php":
@@ -576,6 +617,12 @@ def context(path, line, radius=2):
     return [f"{n:6}| {lines[n - 1][:200]}" for n in range(lo, hi + 1)]
 
 
+def error_line(message):
+    """The line a tool's message names: "(12:4)", "line 12", ":12:"."""
+    m = re.search(r"\((\d+):\d+\)|line (\d+)|:(\d+):", message)
+    return int(next(g for g in m.groups() if g)) if m else None
+
+
 def classify(r):
     if "orig_error" in r or r.get("conv_error") == "no converted copy":
         return "unjudged"
@@ -586,13 +633,32 @@ def classify(r):
     return "ok"
 
 
+def drop_blank_lines(text):
+    return re.sub(r"\n[ \t\r]*(?=\n)", "", text)
+
+
 def breakage_kind(r):
     """The kind of the original token at the first difference (string,
-    regexp, directive, ...), or the tool's message with numbers blanked."""
+    regexp, directive, ...) and the literal it is in, or the tool's message
+    with numbers blanked."""
     d = r.get("diff")
     if d:
-        word = d["orig"].split(" ", 1)[0]
-        return "token changed: " + ("end of file" if word == "<end>" else word)
+        word, _, text = d["orig"].partition(" ")
+        if word == "<end>":
+            return "token changed: end of file"
+        text = text.removeprefix("^ ")
+        kind = "token changed: " + word
+        quote = {"'": "single-quoted", '"': "double-quoted", "`": "template"}.get(text[:1])
+        if quote and word not in ("punct", "char") and not word.startswith("on_"):
+            kind += f" ({quote})"
+        if d.get("orig_context"):
+            # Heredoc tags and %-literal delimiters vary; their kind does not.
+            context = re.sub(r"^(on_heredoc_beg <<[-~]?['\"`]?)\S*", r"\1", d["orig_context"])
+            context = re.sub(r"^(on_\w+ %[A-Za-z]?)\S*", r"\1", context)
+            kind += f" in {context}"
+        if d["orig"] != d["conv"] and drop_blank_lines(d["orig"]) == drop_blank_lines(d["conv"]):
+            kind += ", only blank lines removed"
+        return kind
     return "rejected: " + re.sub(r"\d+", "N", r.get("conv_error", ""))[:90]
 
 
@@ -618,13 +684,17 @@ def report(work, lang, results):
     os.makedirs(os.path.join(work, "report"), exist_ok=True)
     with open(os.path.join(work, "report", f"{lang}.jsonl"), "w") as f:
         for r in results:
-            f.write(json.dumps(r, ensure_ascii=False) + "\n")
-    with open(os.path.join(work, "report", f"{lang}-broken.txt"), "w") as f:
+            f.write(json.dumps(r) + "\n")
+    with open(os.path.join(work, "report", f"{lang}-broken.txt"), "w", errors="backslashreplace") as f:
         for r in sorted(broken, key=lambda r: r["orig"]):
             source = "/" + os.path.relpath(r["orig"], corpus)
             f.write(f"== {source}\n")
             if "conv_error" in r:
                 f.write(f"   rejected: {r['conv_error']}\n")
+                line = error_line(r["conv_error"])
+                if line and "diff" not in r:
+                    f.write("   converted:\n")
+                    f.writelines(text + "\n" for text in context(r["conv"], line))
             d = r.get("diff")
             if d:
                 f.write(f"   first difference: original line {d['orig_line']}: {d['orig'][:160]!r}\n")
@@ -634,7 +704,7 @@ def report(work, lang, results):
                 f.write("   converted:\n")
                 f.writelines(line + "\n" for line in context(r["conv"], d["conv_line"]))
             f.write("\n")
-    with open(os.path.join(work, "report", f"{lang}-unjudged.txt"), "w") as f:
+    with open(os.path.join(work, "report", f"{lang}-unjudged.txt"), "w", errors="backslashreplace") as f:
         for r in sorted(results, key=lambda r: r["orig"]):
             if classify(r) == "unjudged":
                 f.write(f"/{os.path.relpath(r['orig'], corpus)}: {r.get('orig_error') or r['conv_error']}\n")

@@ -12,23 +12,35 @@ def read_source(path)
   File.binread(path).force_encoding(Encoding::UTF_8)
 end
 
-def tokens(src)
-  Ripper.lex(src).reject { |(_, event, _, _)| IGNORED.include?(event) }.map do |(pos, event, text, _)|
+# Each token with the opener of the literal it is in (a regexp, heredoc,
+# string, word list), which names the kind of a difference in the report.
+def tokens(lexed)
+  open = []
+  lexed.each_with_object([]) do |(pos, event, text, _), out|
+    next if IGNORED.include?(event)
+
     text = ' ' if event == :on_words_sep
-    ["#{event} #{text}", pos[0]]
+    out << ["#{event} #{text}", pos[0], open.last]
+    case event
+    when :on_tstring_beg, :on_regexp_beg, :on_heredoc_beg, :on_qwords_beg, :on_words_beg,
+         :on_qsymbols_beg, :on_symbols_beg, :on_xstring_beg, :on_backtick, :on_symbeg
+      open << "#{event} #{text.strip}" unless event == :on_symbeg && text == ':'
+    when :on_tstring_end, :on_regexp_end, :on_heredoc_end, :on_label_end
+      open.pop
+    end
   end
 end
 
 # `=begin ... =end` counts once; a "#!" first line is not a comment.
-def comments(src)
-  Ripper.lex(src).count do |(pos, event, text, _)|
+def comments(lexed)
+  lexed.count do |(pos, event, text, _)|
     event == :on_embdoc_beg || (event == :on_comment && !(pos == [1, 0] && text.start_with?('#!')))
   end
 end
 
 # The magic comments that change how a file is read.
-def magic_comments(src)
-  Ripper.lex(src).select do |(pos, event, text, _)|
+def magic_comments(lexed)
+  lexed.select do |(pos, event, text, _)|
     event == :on_comment && pos[0] <= 3 && text =~ /\A#.*\b(frozen_string_literal|encoding|coding|warn_indent|shareable_constant_value):/
   end.map { |(_, _, text, _)| text.strip }
 end
@@ -64,19 +76,22 @@ $stdin.each_line do |line|
   end
   b = read_source(conv)
   begin
-    r[:comments_orig] = comments(a)
-    r[:comments_conv] = comments(b)
-    ta = tokens(a)
-    tb = tokens(b)
+    la = Ripper.lex(a)
+    lb = Ripper.lex(b)
+    r[:comments_orig] = comments(la)
+    r[:comments_conv] = comments(lb)
+    ta = tokens(la)
+    tb = tokens(lb)
     n = [ta.size, tb.size].min
     i = (0...n).find { |k| ta[k][0] != tb[k][0] } || n
     if i < n || ta.size != tb.size
       oa = ta[i] || ['<end>', ta.empty? ? 1 : ta[-1][1]]
       ob = tb[i] || ['<end>', tb.empty? ? 1 : tb[-1][1]]
       r[:diff] = { orig_line: oa[1], conv_line: ob[1], orig: utf8(oa[0]), conv: utf8(ob[0]) }
+      r[:diff][:orig_context] = utf8(oa[2]) if oa[2]
     end
     if a != b
-      lost = magic_comments(a) - magic_comments(b)
+      lost = magic_comments(la) - magic_comments(lb)
       r[:note] = "magic comment removed: #{lost.join(', ')}" unless lost.empty?
       ea = syntax_error(a, orig)
       if ea
