@@ -27,7 +27,7 @@ while [ $# -gt 0 ]; do
     --scale) scale="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --no-install) install=0; shift ;;
-    --help|-h) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --help|-h) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     --) shift; break ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) break ;;
@@ -37,7 +37,10 @@ if [ $# -lt 1 ]; then
   echo "usage: $0 [--work DIR] [--scale F] [--only LANGS] [--no-install] CLI [OPTION...]" >&2
   exit 2
 fi
-cli="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+case "$1" in
+  /*) cli="$1" ;;
+  *) cli="$(pwd)/$1" ;;
+esac
 shift
 if [ ! -x "$cli" ]; then
   echo "larkspire-cli not found at $cli" >&2
@@ -82,9 +85,14 @@ for dir in "$work"/corpus/*/; do
   lang="$(basename "$dir")"
   # The two-pass run (check, then convert) the user makes; wall-clock seconds.
   start=$(date +%s.%N)
-  if ! "$cli" convert "$dir" "$work/out/$lang" --yes --csv "$work/report/$lang.csv" "$@" \
-      >"$work/report/$lang-convert.log" 2>&1; then
-    echo "larkspire-cli convert failed for $lang (see $work/report/$lang-convert.log)" >&2
+  status=0
+  "$cli" convert "$dir" "$work/out/$lang" --yes --csv "$work/report/$lang.csv" "$@" \
+    >"$work/report/$lang-convert.log" 2>&1 || status=$?
+  if [ "$status" -eq 2 ]; then
+    cat "$work/report/$lang-convert.log" >&2
+    exit 2
+  elif [ "$status" -ne 0 ]; then
+    echo "larkspire-cli convert failed for $lang with status $status (see $work/report/$lang-convert.log)" >&2
   fi
   end=$(date +%s.%N)
   echo "$start $end" | awk '{ printf "%.1f\n", $2 - $1 }' >"$work/times/$lang"
