@@ -16,6 +16,7 @@
 #include "forms/run_guard.h"
 #include "platform/files.h"
 #include "platform/read_ahead.h"
+#include "platform/string_list.h"
 #include "text/encodings.h"
 #include "text/text_load.h"
 
@@ -68,6 +69,10 @@ struct TConvertInput {
   UString lineBreakName;
   std::optional<TLoadResult> loaded;  // only regular files are read ahead
   std::uint64_t contentHash = 0;      // of loaded->rawBytes
+  // With a lexing: the comments of loaded->text, lexed with `markers`.
+  TLexing lexing;
+  TMarkerSet markers;
+  std::vector<TCommentSpan> comments;
 };
 
 TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
@@ -77,16 +82,24 @@ TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
   return options;
 }
 
-TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName) {
-  TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt};
+TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName, const TMarkerSet& markers,
+                        TLexing lexing) {
+  TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt, 0, lexing, markers, {}};
   // Anything else (a fifo could block for ever) is left to the run.
   if (input.stamp.regular) input.loaded = LoadTextFile(path, ConvertLoadOptions(lineBreakName));
-  if (input.loaded) input.contentHash = ContentHash(input.loaded->rawBytes);
+  if (!input.loaded) return input;
+  input.contentHash = ContentHash(input.loaded->rawBytes);
+  if (lexing) input.comments = LexComments(lexing, markers, SplitLineViews(input.loaded->text));
   return input;
 }
 
 std::size_t Weight(const TConvertInput& input) {
-  return sizeof input + (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
+  return sizeof input + input.comments.size() * sizeof(TCommentSpan) +
+         (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
+}
+
+bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
+  return a.blockStart == b.blockStart && a.blockEnd == b.blockEnd && a.singleLine == b.singleLine;
 }
 
 class TConvertRun {
@@ -205,8 +218,11 @@ void TConvertRun::StartReadingAhead() {
     const UStringView path = m_grid.CellView(colFile, row);
     if (path == previous) continue;
     previous = path;
-    requests.push_back({TextToPath(path), [path = TextToPath(path), lineBreak = UString(m_grid.CellView(colLineBreak, row))] {
-                          return ReadAhead(path, lineBreak);
+    // The table is read here, on the run's thread; the lexing is done ahead.
+    const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
+    requests.push_back({TextToPath(path), [path = TextToPath(path), lineBreak = UString(m_grid.CellView(colLineBreak, row)),
+                                           markers = LanguageLookupFor(m_form, path), lexing] {
+                          return ReadAhead(path, lineBreak, markers, lexing);
                         }});
   }
   m_reader = std::make_unique<TReadAhead<TConvertInput>>(std::move(requests), Weight);
@@ -263,14 +279,18 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   if (!ChangeCheck(row, path, stamp)) return false;
 
   TMarkerSet markers = LanguageLookupFor(m_form, path);
+  // Cut by the reading the rows were listed by.
+  const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
   const UStringView lineBreak = m_grid.CellView(colLineBreak, row);
   std::optional<TLoadResult> loaded;
   std::uint64_t contentHash = 0;
+  std::optional<std::vector<TCommentSpan>> comments;
   // What was read ahead counts only while the file is still the one read.
   std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
   if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
     loaded = std::move(ahead->loaded);
     contentHash = ahead->contentHash;
+    if (lexing && ahead->lexing == lexing && SameMarkers(ahead->markers, markers)) comments = std::move(ahead->comments);
   } else {
     TLoadOptions options = ConvertLoadOptions(lineBreak);
     options.pump = [this] { m_form.host.ProcessMessages(); };
@@ -287,7 +307,7 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   if (!ContentCheck(path, contentHash)) return false;
   m_rawBytes = std::move(loaded->rawBytes);
   m_endsWithBreak = !m_rawBytes.empty() && (m_rawBytes.back() == '\r' || m_rawBytes.back() == '\n');
-  m_removal.Load(std::move(markers), std::move(loaded->text));
+  m_removal.Load(std::move(markers), std::move(loaded->text), lexing, std::move(comments));
   m_form.Memo3.Clear();
   // Split into lines only when someone looks.
   m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });

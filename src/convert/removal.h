@@ -6,8 +6,10 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "analysis/lexer.h"
 #include "forms/main_form.h"
 #include "platform/ustring.h"
 #include "tables/language_table.h"
@@ -32,8 +34,13 @@ class TCommentRemoval {
 
   // Starts a file: its markers and its text, split into lines at
   // CR LF, CR or LF (a break at the very end makes no extra line). The next
-  // line index, the separator toggle and the output start afresh.
-  void Load(TMarkerSet markers, UString text);
+  // line index, the separator toggle and the output start afresh. With a
+  // `lexing`, the file's comments are the lexer's (lexer.h), as the check
+  // run listed them with the same lexing: a ticked row cuts exactly the
+  // comment it lists, and a row that lists none is left alone.
+  // `comments`, when given, are what LexComments gives for the text.
+  void Load(TMarkerSet markers, UString text, TLexing lexing = {},
+            std::optional<std::vector<TCommentSpan>> comments = std::nullopt);
 
   // Handles one ticked comment row of the loaded file (rows arrive in grid
   // order). Passes the lines before the row through, cuts the comment and
@@ -73,6 +80,14 @@ class TCommentRemoval {
   // after one pump; empty when the abort flag is then set.
   UString CodePart(UStringView text);
   void HandleBlock(const TRemovalRow& row, bool startDone);
+  // With a lexing: the comment `row` lists, or nullptr.
+  const TCommentSpan* FindComment(const TRemovalRow& row);
+  void HandleLexedRow(const TRemovalRow& row);
+  // Writes the lines from the next line index to the last line of the
+  // pending cuts, without those cuts; false when stopped by an abort.
+  bool FlushCuts();
+  // Emits line n without the cuts in m_cuts[first..] that touch it.
+  void EmitCutLine(int n, UStringView line, std::size_t first);
 
   TForm1Controls& m_form;
   TMarkerSet m_markers;
@@ -85,6 +100,13 @@ class TCommentRemoval {
   std::shared_ptr<std::deque<UString>> m_owned = std::make_shared<std::deque<UString>>();
   int m_next = 0;
   bool m_separatorToggle = false;
+  // With a lexing: the file's comments, the ticked ones waiting to be cut
+  // (indexes into m_comments, in order) and the last line they reach.
+  TLexing m_lexing;
+  std::vector<TCommentSpan> m_comments;
+  std::vector<std::size_t> m_cuts;
+  int m_cutsEnd = -1;
+  std::size_t m_findFrom = 0;  // rows come in order: where the next search starts
 };
 
 }  // namespace larkspire
