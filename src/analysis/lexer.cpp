@@ -111,6 +111,7 @@ struct TFrame {
   bool codeAfterEnd = false;  // Heredoc: code may follow the terminator (PHP)
   TLast last = TLast::Start;  // Code
   TTagBody body = TTagBody::None;  // Tag
+  bool declaration = false;  // Tag: <!DOCTYPE ...>; Markup: its internal subset [ ... ]
   TQuoteRule rule;          // Quote
   char16_t open = 0, close = 0;  // Percent brackets
   int depth = 0;            // Code: interpolation braces; Percent: nesting
@@ -130,7 +131,8 @@ constexpr int kDialects = 8;
 
 class TLexer {
  public:
-  TLexer(const TLexing& lexing, const TMarkerSet& markers, std::vector<TCommentSpan>& out);
+  TLexer(const TLexing& lexing, const TMarkerSet& markers, std::vector<TCommentSpan>& out,
+         std::vector<TLineRange>* literalLines);
 
   void Line(UStringView line);
   void Finish();
@@ -173,6 +175,7 @@ class TLexer {
   bool CodeSpecial(TFrame& f, std::size_t& i);
   void NoteRun(TFrame& f, std::size_t from, std::size_t to) const;
   bool RegexAllowed(const TFrame& f, std::size_t i) const;
+  bool AfterSymbolColon(std::size_t i) const;
   bool InNumber(std::size_t i) const;
   bool RawString(TFrame& f, std::size_t& i);
   bool RubyHeredoc(TFrame& f, std::size_t& i);
@@ -194,6 +197,7 @@ class TLexer {
   void Emit(const TFrame& comment, int endLine, int endCol, int resumeCol);
 
   std::vector<TCommentSpan>& m_out;
+  std::vector<TLineRange>* m_literalLines;
   const TLexicalProfile* m_profiles[kDialects];
   UString m_blockStart, m_blockEnd, m_single;
   bool m_markupTableComment = false;  // the table's block markers are markup ("<!--")
@@ -214,8 +218,9 @@ class TLexer {
   std::vector<TPendingHeredoc> m_pending;
 };
 
-TLexer::TLexer(const TLexing& lexing, const TMarkerSet& markers, std::vector<TCommentSpan>& out)
-    : m_out(out), m_blockStart(markers.blockStart), m_blockEnd(markers.blockEnd), m_single(markers.singleLine) {
+TLexer::TLexer(const TLexing& lexing, const TMarkerSet& markers, std::vector<TCommentSpan>& out,
+               std::vector<TLineRange>* literalLines)
+    : m_out(out), m_literalLines(literalLines), m_blockStart(markers.blockStart), m_blockEnd(markers.blockEnd), m_single(markers.singleLine) {
   for (int d = 0; d < kDialects; ++d) m_profiles[d] = &ProfileFor(static_cast<TDialect>(d));
   const TLexicalProfile& profile = *lexing.profile;
   m_profiles[static_cast<int>(profile.dialect)] = &profile;
@@ -320,6 +325,15 @@ void TLexer::Line(UStringView line) {
   m_line = line;
   m_t = line.data();
   m_n = line.size();
+  if (m_literalLines && !m_gaveUp && m_depth > 0) {
+    const TFrameKind kind = Top().kind;
+    if (kind == TFrameKind::Quote || kind == TFrameKind::RawString || kind == TFrameKind::Percent ||
+        kind == TFrameKind::Heredoc || kind == TFrameKind::Regex || kind == TFrameKind::Opaque) {
+      std::vector<TLineRange>& ranges = *m_literalLines;
+      if (!ranges.empty() && ranges.back().last == m_lineIndex - 1) ranges.back().last = m_lineIndex;
+      else ranges.push_back({m_lineIndex, m_lineIndex});
+    }
+  }
   if (!m_gaveUp && m_depth > 0) {
     for (std::size_t i = LineStart(); i < m_n && !m_gaveUp;) i = Step(i);
     if (!m_gaveUp) LineEnd();
@@ -415,7 +429,7 @@ void TLexer::LineEnd() {
       Pop();
       continue;
     }
-    if (f.kind == TFrameKind::Regex) {
+    if (f.kind == TFrameKind::Regex && !(Profile(f.dialect).features & kRegexesSpanLines)) {
       Pop();
       continue;
     }
@@ -660,8 +674,9 @@ bool TLexer::CodeSpecial(TFrame& f, std::size_t& i) {
       f.last = TLast::Value;
       return true;
     case u'$':
-      // $' $" $/ and the like are variables.
-      if (!(profile.features & kPunctuationGlobals) || i + 1 >= m_n || IsWordChar(m_t[i + 1]) || IsBlank(m_t[i + 1]))
+      // $' $" $/ $$ and the like are variables.
+      if (!(profile.features & kPunctuationGlobals) || i + 1 >= m_n ||
+          UStringView(u"!@;,/\\.~=*$?:\"<>&`'+").find(m_t[i + 1]) == UStringView::npos)
         return false;
       f.last = TLast::Value;
       i += 2;
@@ -690,6 +705,8 @@ void TLexer::NoteRun(TFrame& f, std::size_t from, std::size_t to) const {
       return;
     }
     f.last = TLast::Word;
+    // "def /(other)" and "def %(other)" name methods.
+    if (f.dialect == TDialect::Ruby && word == u"def") f.last = TLast::Value;
     if (!profile.regexKeywords) return;
     const UStringView keywords = profile.regexKeywords;
     for (std::size_t at = 0; at < keywords.size();) {
@@ -710,7 +727,14 @@ void TLexer::NoteRun(TFrame& f, std::size_t from, std::size_t to) const {
   }
 }
 
+// Ruby's :/ :% :<< are symbols, not the start of a literal (a label
+// "a:" is not a symbol's colon).
+bool TLexer::AfterSymbolColon(std::size_t i) const {
+  return i > 0 && m_t[i - 1] == u':' && (i == 1 || (!IsWordChar(m_t[i - 2]) && m_t[i - 2] != u':'));
+}
+
 bool TLexer::RegexAllowed(const TFrame& f, std::size_t i) const {
+  if (f.dialect == TDialect::Ruby && AfterSymbolColon(i)) return false;
   switch (f.last) {
     case TLast::Start:
     case TLast::Operator:
@@ -766,19 +790,23 @@ bool TLexer::RawString(TFrame& f, std::size_t& i) {
 // <<~ID, <<-ID, <<ID, with the ID in quotes or not; the body waits for
 // the next line.
 bool TLexer::RubyHeredoc(TFrame& f, std::size_t& i) {
-  if (i + 2 >= m_n || m_t[i + 1] != u'<') return false;
+  if (i + 2 >= m_n || m_t[i + 1] != u'<' || AfterSymbolColon(i)) return false;
   std::size_t k = i + 2;
   const bool indented = m_t[k] == u'~' || m_t[k] == u'-';
   if (indented) ++k;
   char16_t quote = 0;
   if (k < m_n && (m_t[k] == u'\'' || m_t[k] == u'"' || m_t[k] == u'`')) quote = m_t[k++];
   const std::size_t idAt = k;
-  while (k < m_n && (IsAlnum(m_t[k]) || m_t[k] == u'_')) ++k;
-  if (k == idAt || IsDigit(m_t[idAt])) return false;
   if (quote != 0) {
-    if (k >= m_n || m_t[k] != quote) return false;
+    // A quoted id may hold anything but its quote ("end;").
+    while (k < m_n && m_t[k] != quote) ++k;
+    if (k >= m_n || k == idAt) return false;
     ++k;
-  } else if (!indented) {
+  } else {
+    while (k < m_n && (IsAlnum(m_t[k]) || m_t[k] == u'_')) ++k;
+    if (k == idAt || IsDigit(m_t[idAt])) return false;
+  }
+  if (quote == 0 && !indented) {
     // "x<<FOO" shifts; "<<foo" after a value shifts too.
     if (i > 0 && (IsWordChar(m_t[i - 1]) || m_t[i - 1] == u')' || m_t[i - 1] == u']')) return false;
     const bool upper = (m_t[idAt] >= u'A' && m_t[idAt] <= u'Z') || m_t[idAt] == u'_';
@@ -831,7 +859,7 @@ char16_t ClosingBracket(char16_t open) {
 
 // %w[ ], %q( ), %Q{ }, %r{ }, %i[ ], %s( ), %x( ) and a bare %( ).
 bool TLexer::PercentLiteral(TFrame& f, std::size_t& i) {
-  if (i + 1 >= m_n) return false;
+  if (i + 1 >= m_n || AfterSymbolColon(i)) return false;
   const char16_t kind = m_t[i + 1];
   std::size_t delimAt = i + 1;
   bool interp = true;
@@ -971,24 +999,29 @@ std::size_t TLexer::RegexStep(std::size_t i) {
     } else if (ch == u'<' && lt) {
       std::size_t at = i;
       if (Boundary(at)) return at;
-    } else if (f.inClass) {
-      if (ch == u']') f.inClass = false;
-    } else if (ch == u'[') {
-      f.inClass = true;
     } else if (ruby && ch == u'#' && i + 1 < m_n && m_t[i + 1] == u'{') {
       TFrame code = CodeFrame(f.dialect, f.guest);
       code.interp = true;
       Push(code);
       return i + 2;
+    } else if (ruby) {
+      // Ruby ends the literal at the first bare slash, in a class or not.
+      if (ch == u'/') break;
+    } else if (f.inClass) {
+      if (ch == u']') f.inClass = false;
+    } else if (ch == u'[') {
+      f.inClass = true;
     } else if (ch == u'/') {
-      ++i;
-      while (i < m_n && IsLetter(m_t[i])) ++i;
-      Pop();
-      return i;
+      break;
     }
   }
-  // Not closed on its line: it hides the rest of the line all the same.
-  return m_n;
+  // Not closed on its line: it hides the rest of the line all the same,
+  // and goes on where regexes span lines.
+  if (i >= m_n) return m_n;
+  ++i;
+  while (i < m_n && IsLetter(m_t[i])) ++i;
+  Pop();
+  return i;
 }
 
 std::size_t TLexer::PercentStep(std::size_t i) {
@@ -1019,8 +1052,13 @@ std::size_t TLexer::PercentStep(std::size_t i) {
 
 std::size_t TLexer::MarkupStep(std::size_t i) {
   TFrame& f = Top();
-  i = SkipToAny(m_t, i, m_n, u'<', u'<', u'<', u'<');
+  const char16_t close = f.declaration ? u']' : u'<';
+  i = SkipToAny(m_t, i, m_n, u'<', close, u'<', close);
   if (i >= m_n) return m_n;
+  if (m_t[i] == u']') {
+    Pop();
+    return i + 1;
+  }
   if (Boundary(i)) return i;
   if (m_markupTableComment && At(i, m_blockStart)) {
     TFrame comment = CommentFrame(f, true, true, m_blockEnd);
@@ -1049,6 +1087,7 @@ std::size_t TLexer::MarkupStep(std::size_t i) {
   tag.kind = TFrameKind::Tag;
   tag.dialect = f.dialect;
   tag.guest = f.guest;
+  tag.declaration = declaration;
   if (!declaration && !closing && Profile(f.dialect).markup == TMarkup::Html) tag.body = TagBody(i + 1);
   Push(tag);
   return i + 1;
@@ -1084,10 +1123,21 @@ TTagBody TLexer::TagBody(std::size_t nameAt) const {
 
 std::size_t TLexer::TagStep(std::size_t i) {
   TFrame& f = Top();
-  i = SkipToAny(m_t, i, m_n, u'"', u'\'', u'>', u'<');
+  // A declaration's internal subset holds declarations and comments.
+  const char16_t fourth = f.declaration && !LtMatters(f) ? u'[' : u'<';
+  i = SkipToAny(m_t, i, m_n, u'"', u'\'', u'>', fourth);
   if (i >= m_n) return m_n;
   const char16_t ch = m_t[i];
   if (ch == u'<') return Boundary(i) ? i : i + 1;
+  if (ch == u'[') {
+    TFrame subset;
+    subset.kind = TFrameKind::Markup;
+    subset.dialect = f.dialect;
+    subset.guest = f.guest;
+    subset.declaration = true;
+    Push(subset);
+    return i + 1;
+  }
   if (ch != u'>') {
     Push(QuoteFrame(f, {ch, TEscape::None, true, TInterpolation::None}));
     return i + 1;
@@ -1132,10 +1182,11 @@ std::size_t TLexer::OpaqueStep(std::size_t i) {
 }  // namespace
 
 std::vector<TCommentSpan> LexComments(const TLexing& lexing, const TMarkerSet& markers,
-                                      const std::vector<UStringView>& lines) {
+                                      const std::vector<UStringView>& lines, std::vector<TLineRange>* literalLines) {
   std::vector<TCommentSpan> spans;
+  if (literalLines) literalLines->clear();
   if (!lexing.profile) return spans;
-  TLexer lexer(lexing, markers, spans);
+  TLexer lexer(lexing, markers, spans, literalLines);
   for (const UStringView line : lines) lexer.Line(line);
   lexer.Finish();
   // Comments never overlap, so the order they end in is the order they

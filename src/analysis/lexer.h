@@ -31,14 +31,25 @@ struct TCommentSpan {
   bool inCode = true;
 };
 
+// Lines first to last (from 0) that begin inside a literal: a template
+// literal, a raw string, a heredoc, a string over lines. Their text is the
+// literal's, to be written as it is.
+struct TLineRange {
+  int first = 0;
+  int last = 0;
+  bool operator==(const TLineRange&) const = default;
+};
+
 // The comments of a file's `lines`, lexed by `lexing` (which must hold a
-// profile) with the table's `markers`, in order. Not listed: a comment
+// profile) with the table's `markers`, in order; the lines that begin
+// inside a literal go to `literalLines` when it is given. Not listed: a comment
 // the language does not cut with these markers (a PHP "#" comment when the
 // single-line marker is "//"), one that holds code of another language
 // (PHP inside a script comment), one never closed, and anything after the
 // lexer met more nesting than it keeps track of. Empty markers match
 // nothing.
 std::vector<TCommentSpan> LexComments(const TLexing& lexing, const TMarkerSet& markers,
-                                      const std::vector<UStringView>& lines);
+                                      const std::vector<UStringView>& lines,
+                                      std::vector<TLineRange>* literalLines = nullptr);
 
 }  // namespace larkspire

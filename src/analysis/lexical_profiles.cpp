@@ -76,8 +76,8 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
      {{u'"', kBackslash, true, TInterpolation::HashBrace},
       {u'\'', kBackslash, true, kNoInterp},
       {u'`', kBackslash, true, TInterpolation::HashBrace}},
-     kRegexLiterals | kHeredocs | kPercentLiterals | kCharacterLiterals | kBlockMarkersAtLineStart | kEndOfCode |
-         kPunctuationGlobals,
+     kRegexLiterals | kRegexesSpanLines | kHeredocs | kPercentLiterals | kCharacterLiterals |
+         kBlockMarkersAtLineStart | kEndOfCode | kPunctuationGlobals,
      {},
      {{u"#", nullptr}},
      u"if elsif unless while until and or not when return then do case in",

@@ -56,6 +56,7 @@ enum TLexFeature : std::uint32_t {
   kHashAttributes = 1u << 9,         // "#[" opens an attribute, not a comment
   kCssUrls = 1u << 10,               // url( ... ) without quotes is one token
   kPunctuationGlobals = 1u << 11,    // $' $" $/ are variables, not quotes
+  kRegexesSpanLines = 1u << 12,      // a regex literal may go on over lines (/.../x)
 };
 
 // How the file reads where it is not code.

@@ -72,7 +72,7 @@ struct TConvertInput {
   // With a lexing: the comments of loaded->text, lexed with `markers`.
   TLexing lexing;
   TMarkerSet markers;
-  std::vector<TCommentSpan> comments;
+  TCommentRemoval::TLexed lexed;
 };
 
 TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
@@ -89,12 +89,14 @@ TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName, c
   if (input.stamp.regular) input.loaded = LoadTextFile(path, ConvertLoadOptions(lineBreakName));
   if (!input.loaded) return input;
   input.contentHash = ContentHash(input.loaded->rawBytes);
-  if (lexing) input.comments = LexComments(lexing, markers, SplitLineViews(input.loaded->text));
+  if (lexing)
+    input.lexed.comments =
+        LexComments(lexing, markers, SplitLineViews(input.loaded->text), &input.lexed.literalLines);
   return input;
 }
 
 std::size_t Weight(const TConvertInput& input) {
-  return sizeof input + input.comments.size() * sizeof(TCommentSpan) +
+  return sizeof input + input.lexed.comments.size() * sizeof(TCommentSpan) +
          (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
 }
 
@@ -284,13 +286,13 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   const UStringView lineBreak = m_grid.CellView(colLineBreak, row);
   std::optional<TLoadResult> loaded;
   std::uint64_t contentHash = 0;
-  std::optional<std::vector<TCommentSpan>> comments;
+  std::optional<TCommentRemoval::TLexed> lexed;
   // What was read ahead counts only while the file is still the one read.
   std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
   if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
     loaded = std::move(ahead->loaded);
     contentHash = ahead->contentHash;
-    if (lexing && ahead->lexing == lexing && SameMarkers(ahead->markers, markers)) comments = std::move(ahead->comments);
+    if (lexing && ahead->lexing == lexing && SameMarkers(ahead->markers, markers)) lexed = std::move(ahead->lexed);
   } else {
     TLoadOptions options = ConvertLoadOptions(lineBreak);
     options.pump = [this] { m_form.host.ProcessMessages(); };
@@ -307,7 +309,7 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   if (!ContentCheck(path, contentHash)) return false;
   m_rawBytes = std::move(loaded->rawBytes);
   m_endsWithBreak = !m_rawBytes.empty() && (m_rawBytes.back() == '\r' || m_rawBytes.back() == '\n');
-  m_removal.Load(std::move(markers), std::move(loaded->text), lexing, std::move(comments));
+  m_removal.Load(std::move(markers), std::move(loaded->text), lexing, std::move(lexed));
   m_form.Memo3.Clear();
   // Split into lines only when someone looks.
   m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });

@@ -18,8 +18,7 @@ UStringView TrimLeadingBlanks(UStringView text) {
 
 UString LeadingBlankTrim(UStringView text) { return UString(TrimLeadingBlanks(text)); }
 
-void TCommentRemoval::Load(TMarkerSet markers, UString text, TLexing lexing,
-                           std::optional<std::vector<TCommentSpan>> comments) {
+void TCommentRemoval::Load(TMarkerSet markers, UString text, TLexing lexing, std::optional<TLexed> lexed) {
   m_markers = std::move(markers);
   m_blockPair = m_markers.BlockPair();
   ClearOutput();
@@ -28,9 +27,15 @@ void TCommentRemoval::Load(TMarkerSet markers, UString text, TLexing lexing,
   m_next = 0;
   m_separatorToggle = false;
   m_lexing = lexing;
-  if (!lexing) m_comments.clear();
-  else if (comments) m_comments = std::move(*comments);
-  else m_comments = LexComments(lexing, m_markers, m_lines);
+  m_comments.clear();
+  m_literalLines.clear();
+  if (lexing && lexed) {
+    m_comments = std::move(lexed->comments);
+    m_literalLines = std::move(lexed->literalLines);
+  } else if (lexing) {
+    m_comments = LexComments(lexing, m_markers, m_lines, &m_literalLines);
+  }
+  m_literalAt = 0;
   m_cuts.clear();
   m_cutsEnd = -1;
   m_findFrom = 0;
@@ -51,6 +56,19 @@ void TCommentRemoval::Emit(UStringView text) {
 void TCommentRemoval::PassThrough(UStringView line) {
   if (m_form.DeleteBlankLines() && BlankTest(line)) return;
   Emit(line);
+}
+
+bool TCommentRemoval::IsLiteralLine(int n) {
+  if (m_literalAt > 0 && m_literalLines[m_literalAt - 1].last >= n) m_literalAt = 0;
+  while (m_literalAt < m_literalLines.size() && m_literalLines[m_literalAt].last < n) ++m_literalAt;
+  return m_literalAt < m_literalLines.size() && m_literalLines[m_literalAt].first <= n;
+}
+
+void TCommentRemoval::PassThroughLine(int n) {
+  const UStringView line = m_lines[static_cast<std::size_t>(n)];
+  // A literal's own text: its blank lines and blanks are part of it.
+  if (m_lexing && IsLiteralLine(n)) m_output.push_back(line);
+  else PassThrough(line);
 }
 
 void TCommentRemoval::EmitCut(UStringView text) {
@@ -139,7 +157,7 @@ void TCommentRemoval::PassRest(bool pump) {
   while (m_next < count) {
     if (pump) m_form.host.ProcessMessages();
     if (m_form.abortFlag != 0) break;
-    PassThrough(m_lines[static_cast<std::size_t>(m_next)]);
+    PassThroughLine(m_next);
     ++m_next;
   }
   ShowOutput();
@@ -171,7 +189,7 @@ void TCommentRemoval::HandleLexedRow(const TRemovalRow& row) {
     while (m_next < span->startLine) {
       m_form.host.ProcessMessages();
       if (m_form.abortFlag != 0) return;
-      PassThrough(m_lines[static_cast<std::size_t>(m_next)]);
+      PassThroughLine(m_next);
       ++m_next;
     }
   }
@@ -194,7 +212,7 @@ bool TCommentRemoval::FlushCuts() {
     while (first < m_cuts.size() && m_comments[m_cuts[first]].endLine < n) ++first;
     const UStringView line = m_lines[static_cast<std::size_t>(n)];
     if (first == m_cuts.size() || m_comments[m_cuts[first]].startLine > n) {
-      PassThrough(line);
+      PassThroughLine(n);
       continue;
     }
     const TCommentSpan& span = m_comments[m_cuts[first]];
@@ -230,7 +248,7 @@ void TCommentRemoval::EmitCutLine(int n, UStringView line, std::size_t first) {
     keptTo = line.size();
   }
   if (pieces <= 1) {
-    EmitCut(line.substr(keptFrom, keptTo - keptFrom));
+    EmitCutText(n, line.substr(keptFrom, keptTo - keptFrom), {});
     return;
   }
   auto closes = [](char16_t ch) { return UStringView(u"()[]{};,").find(ch) != UStringView::npos; };
@@ -257,7 +275,17 @@ void TCommentRemoval::EmitCutLine(int n, UStringView line, std::size_t first) {
     guard = guard || span.inCode;
   }
   piece(line.size());
-  EmitCut(std::move(out));
+  EmitCutText(n, {}, std::move(out));
+}
+
+void TCommentRemoval::EmitCutText(int n, UStringView text, UString owned) {
+  if (!owned.empty()) {
+    m_owned->push_back(std::move(owned));
+    text = m_owned->back();
+  }
+  // What a literal begun above holds stays as it is.
+  if (IsLiteralLine(n)) m_output.push_back(text);
+  else EmitCut(text);
 }
 
 void TCommentRemoval::ShowOutput() {

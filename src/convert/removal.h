@@ -37,10 +37,15 @@ class TCommentRemoval {
   // line index, the separator toggle and the output start afresh. With a
   // `lexing`, the file's comments are the lexer's (lexer.h), as the check
   // run listed them with the same lexing: a ticked row cuts exactly the
-  // comment it lists, and a row that lists none is left alone.
-  // `comments`, when given, are what LexComments gives for the text.
-  void Load(TMarkerSet markers, UString text, TLexing lexing = {},
-            std::optional<std::vector<TCommentSpan>> comments = std::nullopt);
+  // comment it lists, and a row that lists none is left alone; a line
+  // that begins inside a literal is written as it is (no blank line
+  // dropped, no blanks trimmed). `lexed`, when given, is what LexComments
+  // gives for the text.
+  struct TLexed {
+    std::vector<TCommentSpan> comments;
+    std::vector<TLineRange> literalLines;
+  };
+  void Load(TMarkerSet markers, UString text, TLexing lexing = {}, std::optional<TLexed> lexed = std::nullopt);
 
   // Handles one ticked comment row of the loaded file (rows arrive in grid
   // order). Passes the lines before the row through, cuts the comment and
@@ -73,6 +78,9 @@ class TCommentRemoval {
   // Lines are views into m_text or m_owned, so a line passed through or cut
   // short costs no copy.
   void PassThrough(UStringView line);
+  // Line n passed through: as PassThrough, but a line of a literal as it is.
+  void PassThroughLine(int n);
+  bool IsLiteralLine(int n);
   void EmitCut(UStringView text);
   void EmitCut(UString text);
   void Emit(UStringView text);
@@ -88,6 +96,7 @@ class TCommentRemoval {
   bool FlushCuts();
   // Emits line n without the cuts in m_cuts[first..] that touch it.
   void EmitCutLine(int n, UStringView line, std::size_t first);
+  void EmitCutText(int n, UStringView text, UString owned);
 
   TForm1Controls& m_form;
   TMarkerSet m_markers;
@@ -107,6 +116,8 @@ class TCommentRemoval {
   std::vector<std::size_t> m_cuts;
   int m_cutsEnd = -1;
   std::size_t m_findFrom = 0;  // rows come in order: where the next search starts
+  std::vector<TLineRange> m_literalLines;
+  std::size_t m_literalAt = 0;
 };
 
 }  // namespace larkspire

@@ -28,7 +28,7 @@ const std::array<TCheckBoxDesign, 12> kCheckBoxes = {{
     {&TForm1Controls::CheckBox8, u"行頭の日本語を含む単一行 // コメントは削除しない", 323, 102, 274, false},
     {&TForm1Controls::CheckBox9, u"改行コードを削除して保存", 168, 125, 149, false},
     {&TForm1Controls::CheckBox11, u"行頭の半角スペースとタブを削除する", 323, 125, 274, false},
-    {&TForm1Controls::CheckBox12, u"文字列・正規表現内の記号を無視 (言語別解析)", 8, 125, 154, false},
+    {&TForm1Controls::CheckBox12, u"文字列・正規表現内は無視", 8, 125, 154, false},
 }};
 
 // Buttons as designed: caption, place.
@@ -67,7 +67,7 @@ const std::array<TLabelDesign, 5> kLabels = {{
 
 constexpr char16_t kSeparatorHint[] = u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]";
 constexpr char16_t kSafeLexingHint[] =
-    u"言語ごとの規則 (文字列、文字、正規表現、テンプレート、ヒアドキュメント、マークアップ) で読み、"
+    u"文字列・正規表現内の記号を無視 (言語別解析): 言語ごとの規則 (文字列、文字、正規表現、テンプレート、ヒアドキュメント、マークアップ) で読み、"
     u"その中のコメント記号はコメントとしません。判断のつかない箇所は削除しません。"
     u"ファイルチェックの時の設定で一覧を作り、変換もその一覧どおりに行います。";
 constexpr char16_t kEditorHint[] =

@@ -285,6 +285,74 @@ TEST(SafeLexing, PascalVisualBasicAndCss) {
   });
 }
 
+// Faults found on real code after the feature landed, one case each.
+TEST(SafeLexing, FoundOnRealCode) {
+  RunCases({
+      {"blank lines inside a template literal stay", "a.js",
+       "const usage = `tool [options]\n"
+       "\n"
+       "  -h   help`; // usage text\n",
+       "const usage = `tool [options]\n"
+       "\n"
+       "  -h   help`; \n",
+       "const usage = `tool [options]\n"
+       "  -h   help`; \n"},
+      {"$$ inside an interpolation", "b.rb",
+       "path = \"#{prefix}-#{$$}-#{seq}\" # unique\n"
+       "run(path)\n",
+       "path = \"#{prefix}-#{$$}-#{seq}\" \n"
+       "run(path)\n",
+       "path = \"#{prefix}-#{$$}-#{seq}\" \n"
+       "run(path)\n"},
+      {"a quoted heredoc id with punctuation", "c.rb",
+       "class_eval <<-'end;', __FILE__, __LINE__ + 1\n"
+       "  # kept in the string\n"
+       "end;\n",
+       "class_eval <<-'end;', __FILE__, __LINE__ + 1\n"
+       "  # kept in the string\n"
+       "end;\n",
+       "class_eval <<-'end;', __FILE__, __LINE__ + 1\n"
+       "end;\n"},
+      {"an extended regex over lines", "d.rb",
+       "ID = /\n"
+       "  (\\d+) # the number\n"
+       "  [#\\/] # a separator\n"
+       "/x # extended\n",
+       "ID = /\n"
+       "  (\\d+) # the number\n"
+       "  [#\\/] # a separator\n"
+       "/x \n",
+       "ID = /\n"
+       "  (\\d+) \n"
+       "  [\n"
+       "/x \n"},
+      {"operator symbols and methods", "e.rb",
+       "OPS = [:/, :%, :<<] # arithmetic\n"
+       "def /(other) # divide\n"
+       "  calculate(:/, other)\n"
+       "end\n",
+       "OPS = [:/, :%, :<<] \n"
+       "def /(other) \n"
+       "  calculate(:/, other)\n"
+       "end\n",
+       "OPS = [:/, :%, :<<] \n"
+       "def /(other) \n"
+       "  calculate(:/, other)\n"
+       "end\n"},
+      {"comments in a document type's internal subset", "f.xml",
+       "<!DOCTYPE doc [\n"
+       "<!-- the 'id' attribute isn't optional -->\n"
+       "]>\n"
+       "<doc id=\"a\"><!-- body --></doc>\n",
+       "<!DOCTYPE doc [\n"
+       "]>\n"
+       "<doc id=\"a\"></doc>\n",
+       "<!DOCTYPE doc [\n"
+       "]>\n"
+       "<doc id=\"a\"></doc>\n"},
+  });
+}
+
 // Rows and cuts agree: a ticked row cuts its own comment, an unticked one
 // on the same line stays, and the keep rules still decide for line
 // comments.
