@@ -147,6 +147,16 @@ TEST(SafeLexing, Php) {
        "var shares = []; \n"
        "</script>\n"
        "<?php #[Pure] function f() {}  ?>\n"},
+      {"script and style bodies", "e.htm",
+       "<style>p { margin: 0 } /* tight */</style>\n"
+       "<script type=\"text/template\"><p>// shown as is</p></script>\n"
+       "<script>init(); // start </script><p>done</p>\n",
+       "<style>p { margin: 0 } </style>\n"
+       "<script type=\"text/template\"><p>// shown as is</p></script>\n"
+       "<script>init(); </script><p>done</p>\n",
+       "<style>p { margin: 0 } </style>\n"
+       "<script type=\"text/template\"><p>\n"
+       "<script>init(); \n"},
   });
 }
 
