@@ -91,7 +91,7 @@ struct TLexicalProfile {
 };
 
 // The profile for a language table kind; nullptr when there is none (the
-// file is then read as the described reading reads it).
+// file is then read as it is without safe lexing).
 const TLexicalProfile* ProfileForKind(UStringView kind);
 // The profile of a dialect (for code embedded in markup).
 const TLexicalProfile& ProfileFor(TDialect dialect);

@@ -18,7 +18,7 @@ const TStringGrid& LanguageTableFor(const TForm1Controls& form);
 TMarkerSet LanguageLookupFor(const TForm1Controls& form, UStringView path);
 
 // How `path` is lexed when safe lexing is on: the profile of its entry's
-// kind; empty (the described reading) when the kind has none.
+// kind; empty (read as without safe lexing) when the kind has none.
 TLexing SafeLexingFor(const TForm1Controls& form, UStringView path);
 
 // First position (from 1) of `marker` outside a double-quoted string, or 0.

@@ -14,7 +14,7 @@ using larkspire::testsupport::ReadBytes;
 using larkspire::testsupport::TempDir;
 using larkspire::testsupport::WriteBytes;
 
-// A regex that holds two slashes: the described reading cuts it in two.
+// A regex that holds two slashes: the plain reading cuts it in two.
 constexpr char kSource[] = "const re = /^\\/\\//; // two slashes\n";
 constexpr char kSafe[] = "const re = /^\\/\\//; \n";
 constexpr char kToday[] = "const re = /^\\/\\\n";

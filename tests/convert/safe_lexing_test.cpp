@@ -1,6 +1,6 @@
 // Safe lexing end to end: real files in a temporary folder go through a
 // check run and a convert run, once with CheckBox12 ticked and once
-// without. Each case is a few lines of code that the described reading
+// without. Each case is a few lines of code that the plain reading
 // breaks or misreads; with the box off the result stays what it always
 // was.
 #include <cstdint>
