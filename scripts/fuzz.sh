@@ -38,7 +38,7 @@ mkdir -p "$out/artifacts" "$out/tmp"
 export TMPDIR="$PWD/$out/tmp"
 
 failed=""
-for target in fuzz_detect fuzz_decode fuzz_scan fuzz_round_trip; do
+for target in fuzz_detect fuzz_decode fuzz_scan fuzz_round_trip fuzz_lex; do
   # Reading a corpus grown over many runs would eat the time given; past
   # this size the target starts afresh from the seeds.
   if [ -d "$out/corpus/$target" ] && [ "$(ls "$out/corpus/$target" | wc -l)" -gt 2000 ]; then

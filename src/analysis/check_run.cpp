@@ -71,7 +71,11 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   std::vector<TScanRequest> toScan;
   for (std::size_t i = 0; i < files.size(); ++i) {
     selected[i] = IsSelected(form, files[i]) ? 1 : 0;
-    if (selected[i]) toScan.push_back({files[i], LanguageLookupFor(form, PathToText(files[i]))});
+    if (!selected[i]) continue;
+    const UString path = PathToText(files[i]);
+    TMarkerSet markers = LanguageLookupFor(form, path);
+    const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, path) : TLexing{};
+    toScan.push_back({files[i], std::move(markers), lexing});
   }
   TScanPrefetcher prefetcher(std::move(toScan));
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -121,6 +125,8 @@ void CheckRun(TForm1Controls& form) {
     form.Memo1.Clear();
     form.skippedFiles.clear();
     form.checkedFiles.clear();
+    // The rows are read, and later cut, the way the box says now.
+    form.listSafeLexing = form.SafeLexing();
     std::vector<std::string> files;
     FolderSearch(form, TextToPath(source), files);
     ClearCheckList(form.StringGrid1);

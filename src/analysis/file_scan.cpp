@@ -64,9 +64,13 @@ class TLineWalk {
 
   // `found` holds FindMarkers of each line. Pumps events once per line.
   void Run(const std::vector<UStringView>& lines, const std::vector<TMarkerPositions>& found);
+  // The same walk over the comments the lexer found: one row each.
+  void RunSpans(const std::vector<UStringView>& lines, const std::vector<TCommentSpan>& spans);
 
  private:
   void WalkLine(int n, UStringView line, const TMarkerPositions& found);
+  void SpanRows(int n, const std::vector<UStringView>& lines, const TCommentSpan& span);
+  void EndWalk(int n);
   void BlockStart(int n, UStringView line, int s, int e, bool closesOnLine, bool wasOpen);
   void SingleLine(int n, UStringView line, int p);
   int EndAfter(UStringView line, int s) const;
@@ -90,6 +94,7 @@ class TLineWalk {
   bool m_untick = false;
   bool m_anyRow = false;
   bool m_rowOpen = false;
+  int m_openEndPos = 0;  // RunSpans: end position of the open block row
 };
 
 void TLineWalk::Run(const std::vector<UStringView>& lines, const std::vector<TMarkerPositions>& found) {
@@ -100,6 +105,10 @@ void TLineWalk::Run(const std::vector<UStringView>& lines, const std::vector<TMa
     if (m_form.abortFlag || !m_form.runningFlag) break;
     WalkLine(n, lines[static_cast<std::size_t>(n)], found[static_cast<std::size_t>(n)]);
   }
+  EndWalk(n);
+}
+
+void TLineWalk::EndWalk(int n) {
   if (m_blockOpen || m_inBlock) {
     // Never closed (n is the line count) or stopped inside the comment.
     if (m_rowOpen) {
@@ -109,6 +118,54 @@ void TLineWalk::Run(const std::vector<UStringView>& lines, const std::vector<TMa
     m_grid.SetTopRow(std::max(1, m_grid.RowCount() - m_grid.VisibleRowCount() + 1));
   }
   if (!m_anyRow) NoCommentRow();
+}
+
+void TLineWalk::RunSpans(const std::vector<UStringView>& lines, const std::vector<TCommentSpan>& spans) {
+  const int count = static_cast<int>(lines.size());
+  std::size_t next = 0;
+  int openEnd = -1;  // end line of the open block row
+  int n = 0;
+  for (; n < count; ++n) {
+    m_form.host.ProcessMessages();
+    if (m_form.abortFlag || !m_form.runningFlag) break;
+    const UStringView line = lines[static_cast<std::size_t>(n)];
+    if (m_blockOpen && n == openEnd) {
+      FinishRow(n, m_openEndPos);
+      Commit();
+      Scroll();
+      m_blockOpen = m_untick = false;
+    } else if (m_blockOpen && ExclusionTest(m_form, line)) {
+      m_untick = true;
+    }
+    for (; next < spans.size() && spans[next].startLine == n; ++next) {
+      SpanRows(n, lines, spans[next]);
+      if (m_blockOpen) openEnd = spans[next].endLine;
+    }
+  }
+  EndWalk(n);
+}
+
+void TLineWalk::SpanRows(int n, const std::vector<UStringView>& lines, const TCommentSpan& span) {
+  const UStringView line = lines[static_cast<std::size_t>(n)];
+  m_anyRow = true;
+  if (!span.block) {
+    // A line comment carried on over lines ends on the last of them.
+    const UStringView last = lines[static_cast<std::size_t>(span.endLine)];
+    FillRow(n, span.startCol + 1, span.endLine, static_cast<int>(Cp932Length(last)), line, m_markers.singleLine);
+    Commit();
+    Scroll();
+    return;
+  }
+  if (span.endLine == n) {
+    FillRow(n, span.startCol + 1, n, span.endCol + 1, line, m_pair);
+    Commit();
+    Scroll();
+    return;
+  }
+  StartRow(n, span.startCol + 1, line);
+  m_untick = false;
+  m_blockOpen = true;
+  m_openEndPos = span.endCol + 1;
 }
 
 void TLineWalk::WalkLine(int n, UStringView line, const TMarkerPositions& found) {
@@ -279,12 +336,19 @@ void TLineWalk::NoCommentRow() {
 
 namespace {
 
-// Splits the loaded text into lines and searches each for `markers`.
-void SearchLines(TScanInput& input, const TMarkerSet& markers) {
+// Splits the loaded text into lines and searches each for `markers`, or
+// lexes them with `lexing`.
+void SearchLines(TScanInput& input, const TMarkerSet& markers, TLexing lexing) {
   input.markers = markers;
+  input.lexing = lexing;
   // The text has its final place: the views stay valid.
   input.lines = SplitLineViews(input.loaded->text);
   input.found.clear();
+  input.spans.clear();
+  if (lexing) {
+    input.spans = LexComments(lexing, markers, input.lines);
+    return;
+  }
   input.found.reserve(input.lines.size());
   for (const UStringView line : input.lines) input.found.push_back(FindMarkers(line, markers));
 }
@@ -303,7 +367,7 @@ bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
 
 }  // namespace
 
-TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers) {
+TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, TLexing lexing) {
   // One stat answers existence, kind, size and time.
   TScanInput input;
   input.path = path;
@@ -324,7 +388,7 @@ TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers) {
   }
   input.contentHash = ContentHash(loaded->rawBytes);
   input.loaded = std::make_shared<TLoadResult>(std::move(*loaded));
-  if (markers) SearchLines(input, *markers);
+  if (markers) SearchLines(input, *markers, lexing);
   return input;
 }
 
@@ -333,10 +397,12 @@ void FileScan(TForm1Controls& form, const std::string& path) { FileScan(form, Ga
 void FileScan(TForm1Controls& form, TScanInput input) {
   const UString pathText = PathToText(input.path);
   const TMarkerSet markers = LanguageLookupFor(form, pathText);
+  const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, pathText) : TLexing{};
   // Gathered ahead: the file must still be the one that was read, and its
   // lines must have been searched for this file's markers.
-  if (GetFileStamp(input.path) != input.stamp) input = GatherScanInput(input.path, &markers);
-  if (input.loaded && (!input.markers || !SameMarkers(*input.markers, markers))) SearchLines(input, markers);
+  if (GetFileStamp(input.path) != input.stamp) input = GatherScanInput(input.path, &markers, lexing);
+  if (input.loaded && (!input.markers || !SameMarkers(*input.markers, markers) || input.lexing != lexing))
+    SearchLines(input, markers, lexing);
   form.Memo2.Clear();
   if (!input.stamp.exists || input.stamp.directory) {
     form.Memo3.Clear();
@@ -379,7 +445,8 @@ void FileScan(TForm1Controls& form, TScanInput input) {
                          FromUtf8(input.modified),
                          IntToStr(input.stamp.size)};
   TLineWalk walk(form, facts, markers);
-  walk.Run(input.lines, input.found);
+  if (lexing) walk.RunSpans(input.lines, input.spans);
+  else walk.Run(input.lines, input.found);
 }
 
 }  // namespace larkspire

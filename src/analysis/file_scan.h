@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/main_form.h"
+#include "analysis/lexer.h"
 #include "analysis/line_ops.h"
 #include "platform/files.h"
 #include "text/text_load.h"
@@ -42,12 +43,15 @@ struct TScanInput {
   std::uint64_t contentHash = 0;        // of loaded->rawBytes
   int error = 0;                        // errno of a failed stat or read
   bool danglingLink = false;            // a link whose target is missing
-  // With markers: the lines of loaded->text and FindMarkers of each.
+  // With markers: the lines of loaded->text and FindMarkers of each, or
+  // with a lexing the comments the lexer finds in them instead.
   std::optional<TMarkerSet> markers;
+  TLexing lexing;
   std::vector<UStringView> lines;
   std::vector<TMarkerPositions> found;
+  std::vector<TCommentSpan> spans;
 };
-TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr);
+TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr, TLexing lexing = {});
 
 // The scan of a file whose input was gathered ahead. When the file no
 // longer has the stamp it had then, its input is gathered again first.

@@ -164,6 +164,10 @@ TMarkerSet LanguageLookupFor(const TForm1Controls& form, UStringView path) {
   return LanguageLookup(LanguageTableFor(form), path);
 }
 
+TLexing SafeLexingFor(const TForm1Controls& form, UStringView path) {
+  return LexingFor(LanguageKindLookup(LanguageTableFor(form), path), path);
+}
+
 int MarkerSearch(UStringView line, UStringView marker) {
   if (line.empty() || marker.empty()) return 0;
   const std::size_t n = line.size();

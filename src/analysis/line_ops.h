@@ -3,6 +3,7 @@
 // lookup, marker search, string-literal test, code-part extraction and the
 // exclusion test. Lines are UTF-16; positions count UTF-16 units from 1.
 
+#include "analysis/lexical_profiles.h"
 #include "forms/main_form.h"
 #include "tables/language_table.h"
 
@@ -15,6 +16,10 @@ const TStringGrid& LanguageTableFor(const TForm1Controls& form);
 // The markers for `path` from LanguageTableFor(form); the defaults "/*",
 // "*/", "//" when no active entry matches the path's lower-cased extension.
 TMarkerSet LanguageLookupFor(const TForm1Controls& form, UStringView path);
+
+// How `path` is lexed when safe lexing is on: the profile of its entry's
+// kind; empty (read as without safe lexing) when the kind has none.
+TLexing SafeLexingFor(const TForm1Controls& form, UStringView path);
 
 // First position (from 1) of `marker` outside a double-quoted string, or 0.
 // Only '"' delimits strings, and a quote right after a backslash does not.

@@ -5,7 +5,8 @@ namespace larkspire {
 namespace {
 
 std::size_t Weight(const TScanInput& input) {
-  std::size_t bytes = sizeof input + input.lines.size() * (sizeof(UStringView) + sizeof(TMarkerPositions));
+  std::size_t bytes = sizeof input + input.lines.size() * (sizeof(UStringView) + sizeof(TMarkerPositions)) +
+                      input.spans.size() * sizeof(TCommentSpan);
   if (input.loaded) bytes += input.loaded->rawBytes.size() + input.loaded->text.size() * sizeof(char16_t);
   return bytes;
 }
@@ -15,7 +16,8 @@ std::vector<TReadAhead<TScanInput>::TRequest> Reads(const std::vector<TScanReque
   reads.reserve(requests.size());
   for (const TScanRequest& request : requests) {
     reads.push_back({request.path, [request] {
-                       return GatherScanInput(request.path, request.markers ? &*request.markers : nullptr);
+                       return GatherScanInput(request.path, request.markers ? &*request.markers : nullptr,
+                                              request.lexing);
                      }});
   }
   return reads;
@@ -24,7 +26,7 @@ std::vector<TReadAhead<TScanInput>::TRequest> Reads(const std::vector<TScanReque
 std::vector<TScanRequest> PlainRequests(const std::vector<std::string>& paths) {
   std::vector<TScanRequest> requests;
   requests.reserve(paths.size());
-  for (const std::string& path : paths) requests.push_back({path, std::nullopt});
+  for (const std::string& path : paths) requests.push_back({path, std::nullopt, {}});
   return requests;
 }
 

@@ -15,10 +15,11 @@
 namespace larkspire {
 
 // A file to read ahead, with the markers to search its lines for (none:
-// the scan searches them itself).
+// the scan searches them itself), or to lex them with.
 struct TScanRequest {
   std::string path;
   std::optional<TMarkerSet> markers;
+  TLexing lexing = {};
 };
 
 class TScanPrefetcher {

@@ -74,6 +74,7 @@ void TForm1::ApplySettings(TSettingsRead read) {
   Edit3.SetText(read.editor);
   Edit4.SetText(read.compare);
   savedStyleName = std::move(read.style);
+  CheckBox12.SetChecked(read.safeLexing);
   exclusionStaging = std::move(read.exclusion);
   languageStaging = std::move(read.languages);
   languageEntryCount = read.languageCount;
@@ -105,6 +106,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
   settings.compare = Edit4.Text();
   const int selected = ComboBox1.ItemIndex();
   if (selected >= 0) settings.style = ComboBox1.Items()[static_cast<std::size_t>(selected)];
+  settings.safeLexing = SafeLexing();
   if (Form2) settings.exclusion = &Form2->Memo1.Lines();
   if (Form3) settings.languageTable = &Form3->StringGrid1;
   try {

@@ -15,6 +15,8 @@ namespace {
 constexpr char16_t kFile[] = u"FILE";
 constexpr char16_t kWindow[] = u"WINDOW";
 constexpr char16_t kWords[] = u"WORDS";
+constexpr char16_t kOption[] = u"OPTION";
+constexpr char16_t kSafeLexing[] = u"SAFELEXING";
 constexpr char16_t kLanguagePrefix[] = u"LNGTYP";
 constexpr char16_t kListPrefix[] = u"LIST[";
 
@@ -107,6 +109,7 @@ TSettingsRead ReadSettings(const std::string& path) {
   out.editor = ini.ReadString(kFile, u"EDITOR");
   out.compare = ini.ReadString(kFile, u"COMPARE");
   out.style = ini.ReadString(kWindow, u"STYLE");
+  out.safeLexing = ini.ReadString(kOption, kSafeLexing) == u"1";
   for (int n = 0; n < kMaxExclusionStrings; ++n) {
     UString value = ini.ReadString(kWords, ListKey(n));
     if (value.empty()) break;
@@ -139,6 +142,7 @@ void WriteSettings(const std::string& path, const TSettingsWrite& settings) {
   ini.WriteString(kFile, u"EDITOR", settings.editor);
   ini.WriteString(kFile, u"COMPARE", settings.compare);
   ini.WriteString(kWindow, u"STYLE", settings.style);
+  if (settings.safeLexing) ini.WriteString(kOption, kSafeLexing, *settings.safeLexing ? u"1" : u"0");
 
   const int lines = settings.exclusion ? settings.exclusion->Count() : 0;
   for (int n = 0; n < lines; ++n) ini.WriteString(kWords, ListKey(n), (*settings.exclusion)[n]);

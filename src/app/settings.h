@@ -3,6 +3,7 @@
 // visual style, the exclusion list and the language table. Read once when
 // the main window is created, written once when it closes.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct TSettingsRead {
   std::vector<UString> exclusion;            // up to the first empty string, at most 2000
   TLanguageStaging languages{};              // fields in cp932, cut at 63 bytes
   int languageCount = 0;                     // entries from LNGTYP0 up to the first empty EXT
+  bool safeLexing = false;                   // OPTION/SAFELEXING is "1"
 };
 
 // What the writing takes.
@@ -34,6 +36,7 @@ struct TSettingsWrite {
   UString style;                               // "" when no style entry is selected
   const TStringList* exclusion = nullptr;      // every line, empty ones included
   const TStringGrid* languageTable = nullptr;  // rows whose column 2 is not empty
+  std::optional<bool> safeLexing = std::nullopt;  // OPTION/SAFELEXING "1" or "0"; not written when absent
 };
 
 // Where the settings live: Larkspire.ini in `programFolder` (ending with a

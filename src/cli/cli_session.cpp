@@ -80,6 +80,7 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
   options.verbose = args.Flag(kOptVerbose.name);
   options.yes = args.Flag(kOptYes.name);
   options.strict = args.Flag(kOptStrict.name);
+  options.safeLexing = args.Flag(kOptSafeLexing.name);
   if (const std::string* csv = args.Value(kOptCsv.name)) {
     if (csv->empty()) {
       error = "--csv needs a file name";
@@ -100,6 +101,7 @@ TCliSession::TCliSession(const TCommonOptions& options)
   form.Edit2.SetText(PathToText(options.dest));
   form.CheckBox5.SetChecked(options.subfolders);
   form.CheckBox6.SetChecked(options.updatedOnly);
+  form.CheckBox12.SetChecked(options.safeLexing);
   m_host.Watch(&form);
 }
 

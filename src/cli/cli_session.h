@@ -22,6 +22,7 @@ struct TCommonOptions {
   bool verbose = false;
   bool yes = false;
   bool strict = false;                  // --strict: files passed over give kExitSkipped
+  bool safeLexing = false;              // CheckBox12
   std::optional<std::string> csv;       // --csv FILE; standard output when absent
 };
 
@@ -33,7 +34,8 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
 
 // The windows of the program around a terminal host, the settings taken
 // from --settings (never written back) or none, Edit1 = SRC, Edit2 = DST,
-// CheckBox5 and CheckBox6 from the options.
+// CheckBox5, CheckBox6 and CheckBox12 from the options (a box stored in
+// the settings file does not count).
 class TCliSession {
  public:
   explicit TCliSession(const TCommonOptions& options);

@@ -14,12 +14,15 @@ const TOptionSpec kOptDest{"dest", "DST", "destination folder (for --updated-onl
 const TOptionSpec kOptVerbose{"verbose", "", "copy the run log to standard error"};
 const TOptionSpec kOptYes{"yes", "", "answer Yes to the questions"};
 const TOptionSpec kOptStrict{"strict", "", "exit with status 3 when files or folders were passed over"};
+const TOptionSpec kOptSafeLexing{"safe-lexing", "",
+                                 "read each language's strings, regexes and markup: markers inside them are no "
+                                 "comments (CheckBox12)"};
 
 namespace {
 
-constexpr std::array<const TOptionSpec*, 7> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
+constexpr std::array<const TOptionSpec*, 8> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
                                                              &kOptUpdatedOnly, &kOptDest, &kOptVerbose,
-                                                             &kOptStrict};
+                                                             &kOptStrict,  &kOptSafeLexing};
 
 const std::array<TCliCommand, 2> kCommands = {{
     {"check", "check SRC [--csv FILE] [options]",

@@ -17,6 +17,7 @@
 #include "forms/run_guard.h"
 #include "platform/files.h"
 #include "platform/read_ahead.h"
+#include "platform/string_list.h"
 #include "text/encodings.h"
 #include "text/text_load.h"
 
@@ -69,6 +70,10 @@ struct TConvertInput {
   UString lineBreakName;
   std::optional<TLoadResult> loaded;  // only regular files are read ahead
   std::uint64_t contentHash = 0;      // of loaded->rawBytes
+  // With a lexing: the comments of loaded->text, lexed with `markers`.
+  TLexing lexing;
+  TMarkerSet markers;
+  TCommentRemoval::TLexed lexed;
 };
 
 TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
@@ -78,16 +83,26 @@ TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
   return options;
 }
 
-TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName) {
-  TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt};
+TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName, const TMarkerSet& markers,
+                        TLexing lexing) {
+  TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt, 0, lexing, markers, {}};
   // Anything else (a fifo could block for ever) is left to the run.
   if (input.stamp.regular) input.loaded = LoadTextFile(path, ConvertLoadOptions(lineBreakName));
-  if (input.loaded) input.contentHash = ContentHash(input.loaded->rawBytes);
+  if (!input.loaded) return input;
+  input.contentHash = ContentHash(input.loaded->rawBytes);
+  if (lexing)
+    input.lexed.comments =
+        LexComments(lexing, markers, SplitLineViews(input.loaded->text), &input.lexed.literalLines);
   return input;
 }
 
 std::size_t Weight(const TConvertInput& input) {
-  return sizeof input + (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
+  return sizeof input + input.lexed.comments.size() * sizeof(TCommentSpan) +
+         (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
+}
+
+bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
+  return a.blockStart == b.blockStart && a.blockEnd == b.blockEnd && a.singleLine == b.singleLine;
 }
 
 class TConvertRun {
@@ -119,10 +134,15 @@ class TConvertRun {
   bool FileChange(int row, const UString& path);
   // The listed file lies below the source folder and is a file.
   bool ListedFilePresent(const UString& path);
+  struct TListedFile {
+    TLoadResult loaded;
+    std::uint64_t contentHash = 0;
+    std::optional<TCommentRemoval::TLexed> lexed;  // when read ahead with the same reading
+  };
   // The file's text and the hash of its bytes: read ahead when the worker
   // read this very file, else read now. nullopt after the failure's message.
-  std::optional<std::pair<TLoadResult, std::uint64_t>> LoadListedFile(int row, const UString& path,
-                                                                      const FileStamp& stamp);
+  std::optional<TListedFile> LoadListedFile(int row, const UString& path, const FileStamp& stamp,
+                                            const TLexing& lexing, const TMarkerSet& markers);
   bool ChangeCheck(int row, const UString& path, const FileStamp& stamp);
   // The content read now is what the check read (when the check run saw
   // the file in this session).
@@ -214,8 +234,11 @@ void TConvertRun::StartReadingAhead() {
     const UStringView path = m_grid.CellView(colFile, row);
     if (path == previous) continue;
     previous = path;
-    requests.push_back({TextToPath(path), [path = TextToPath(path), lineBreak = UString(m_grid.CellView(colLineBreak, row))] {
-                          return ReadAhead(path, lineBreak);
+    // The table is read here, on the run's thread; the lexing is done ahead.
+    const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
+    requests.push_back({TextToPath(path), [path = TextToPath(path), lineBreak = UString(m_grid.CellView(colLineBreak, row)),
+                                           markers = LanguageLookupFor(m_form, path), lexing] {
+                          return ReadAhead(path, lineBreak, markers, lexing);
                         }});
   }
   m_reader = std::make_unique<TReadAhead<TConvertInput>>(std::move(requests), Weight);
@@ -261,11 +284,14 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   const std::string nativePath = TextToPath(path);
   const FileStamp stamp = GetFileStamp(nativePath);
   if (!ChangeCheck(row, path, stamp)) return false;
-  auto loaded = LoadListedFile(row, path, stamp);
-  if (!loaded || !ContentCheck(path, loaded->second)) return false;
-  m_rawBytes = std::move(loaded->first.rawBytes);
+  TMarkerSet markers = LanguageLookupFor(m_form, path);
+  // Cut by the reading the rows were listed by.
+  const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
+  auto loaded = LoadListedFile(row, path, stamp, lexing, markers);
+  if (!loaded || !ContentCheck(path, loaded->contentHash)) return false;
+  m_rawBytes = std::move(loaded->loaded.rawBytes);
   m_endsWithBreak = !m_rawBytes.empty() && (m_rawBytes.back() == '\r' || m_rawBytes.back() == '\n');
-  m_removal.Load(LanguageLookupFor(m_form, path), std::move(loaded->first.text));
+  m_removal.Load(std::move(markers), std::move(loaded->loaded.text), lexing, std::move(loaded->lexed));
   m_form.Memo3.Clear();
   // Split into lines only when someone looks.
   m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });
@@ -287,14 +313,18 @@ bool TConvertRun::ListedFilePresent(const UString& path) {
   return false;
 }
 
-std::optional<std::pair<TLoadResult, std::uint64_t>> TConvertRun::LoadListedFile(int row, const UString& path,
-                                                                                  const FileStamp& stamp) {
+std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(int row, const UString& path,
+                                                                     const FileStamp& stamp, const TLexing& lexing,
+                                                                     const TMarkerSet& markers) {
   const std::string nativePath = TextToPath(path);
   const UStringView lineBreak = m_grid.CellView(colLineBreak, row);
   // What was read ahead counts only while the file is still the one read.
   std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
-  if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak)
-    return std::pair{std::move(*ahead->loaded), ahead->contentHash};
+  if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
+    TListedFile file{std::move(*ahead->loaded), ahead->contentHash, std::nullopt};
+    if (lexing && ahead->lexing == lexing && SameMarkers(ahead->markers, markers)) file.lexed = std::move(ahead->lexed);
+    return file;
+  }
   TLoadOptions options = ConvertLoadOptions(lineBreak);
   options.pump = [this] { m_form.host.ProcessMessages(); };
   errno = 0;
@@ -306,7 +336,7 @@ std::optional<std::pair<TLoadResult, std::uint64_t>> TConvertRun::LoadListedFile
     return std::nullopt;
   }
   const std::uint64_t hash = ContentHash(loaded->rawBytes);
-  return std::pair{std::move(*loaded), hash};
+  return TListedFile{std::move(*loaded), hash, std::nullopt};
 }
 
 bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {

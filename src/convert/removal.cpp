@@ -18,7 +18,7 @@ UStringView TrimLeadingBlanks(UStringView text) {
 
 UString LeadingBlankTrim(UStringView text) { return UString(TrimLeadingBlanks(text)); }
 
-void TCommentRemoval::Load(TMarkerSet markers, UString text) {
+void TCommentRemoval::Load(TMarkerSet markers, UString text, TLexing lexing, std::optional<TLexed> lexed) {
   m_markers = std::move(markers);
   m_blockPair = m_markers.BlockPair();
   ClearOutput();
@@ -26,6 +26,19 @@ void TCommentRemoval::Load(TMarkerSet markers, UString text) {
   m_lines = SplitLineViews(*m_text);
   m_next = 0;
   m_separatorToggle = false;
+  m_lexing = lexing;
+  m_comments.clear();
+  m_literalLines.clear();
+  if (lexing && lexed) {
+    m_comments = std::move(lexed->comments);
+    m_literalLines = std::move(lexed->literalLines);
+  } else if (lexing) {
+    m_comments = LexComments(lexing, m_markers, m_lines, &m_literalLines);
+  }
+  m_literalAt = 0;
+  m_cuts.clear();
+  m_cutsEnd = -1;
+  m_findFrom = 0;
 }
 
 void TCommentRemoval::ClearOutput() {
@@ -43,6 +56,19 @@ void TCommentRemoval::Emit(UStringView text) {
 void TCommentRemoval::PassThrough(UStringView line) {
   if (m_form.DeleteBlankLines() && BlankTest(line)) return;
   Emit(line);
+}
+
+bool TCommentRemoval::IsLiteralLine(int n) {
+  if (m_literalAt > 0 && m_literalLines[m_literalAt - 1].last >= n) m_literalAt = 0;
+  while (m_literalAt < m_literalLines.size() && m_literalLines[m_literalAt].last < n) ++m_literalAt;
+  return m_literalAt < m_literalLines.size() && m_literalLines[m_literalAt].first <= n;
+}
+
+void TCommentRemoval::PassThroughLine(int n) {
+  const UStringView line = m_lines[static_cast<std::size_t>(n)];
+  // A literal's own text: its blank lines and blanks are part of it.
+  if (m_lexing && IsLiteralLine(n)) m_output.push_back(line);
+  else PassThrough(line);
 }
 
 void TCommentRemoval::EmitCut(UStringView text) {
@@ -67,6 +93,10 @@ UString TCommentRemoval::CodePart(UStringView text) {
 }
 
 void TCommentRemoval::HandleRow(const TRemovalRow& row) {
+  if (m_lexing) {
+    HandleLexedRow(row);
+    return;
+  }
   const int count = LineCount();
   const int s = std::max(row.startLine, 0);
   // An earlier row of this file already handled the start line (and with
@@ -119,14 +149,143 @@ void TCommentRemoval::HandleBlock(const TRemovalRow& row, bool startDone) {
 }
 
 void TCommentRemoval::PassRest(bool pump) {
+  if (m_cutsEnd >= 0 && !FlushCuts()) {
+    ShowOutput();
+    return;
+  }
   const int count = LineCount();
   while (m_next < count) {
     if (pump) m_form.host.ProcessMessages();
     if (m_form.abortFlag != 0) break;
-    PassThrough(m_lines[static_cast<std::size_t>(m_next)]);
+    PassThroughLine(m_next);
     ++m_next;
   }
   ShowOutput();
+}
+
+const TCommentSpan* TCommentRemoval::FindComment(const TRemovalRow& row) {
+  const bool block = row.marker == m_blockPair;
+  if (!block && row.marker != m_markers.singleLine) return nullptr;
+  auto before = [&row](const TCommentSpan& span) {
+    return span.startLine != row.startLine ? span.startLine < row.startLine : span.startCol + 1 < row.startPos;
+  };
+  // Rows arrive in the order of the comments: walk on from the last one.
+  if (m_findFrom > m_comments.size() || (m_findFrom > 0 && !before(m_comments[m_findFrom - 1]))) m_findFrom = 0;
+  while (m_findFrom < m_comments.size() && before(m_comments[m_findFrom])) ++m_findFrom;
+  if (m_findFrom == m_comments.size()) return nullptr;
+  const TCommentSpan& span = m_comments[m_findFrom];
+  if (span.startLine != row.startLine || span.startCol + 1 != row.startPos || span.block != block) return nullptr;
+  if (block && (span.endLine != row.endLine || span.endCol + 1 != row.endPos)) return nullptr;
+  return &span;
+}
+
+void TCommentRemoval::HandleLexedRow(const TRemovalRow& row) {
+  const TCommentSpan* span = FindComment(row);
+  if (!span) return;
+  // Cuts are written line by line once no later row can touch their lines.
+  if (m_cutsEnd >= 0 && span->startLine > m_cutsEnd && !FlushCuts()) return;
+  if (span->startLine < m_next) return;
+  if (m_cutsEnd < 0) {
+    while (m_next < span->startLine) {
+      m_form.host.ProcessMessages();
+      if (m_form.abortFlag != 0) return;
+      PassThroughLine(m_next);
+      ++m_next;
+    }
+  }
+  if (!span->block) {
+    // The keep rules see the line up to where the comment stops.
+    const UStringView upTo = m_lines[static_cast<std::size_t>(span->startLine)].substr(
+        0, static_cast<std::size_t>(span->endCol));
+    if (KeepDecision(m_form, upTo, row.startPos, m_separatorToggle).size() == upTo.size()) return;
+  }
+  m_cuts.push_back(static_cast<std::size_t>(span - m_comments.data()));
+  m_cutsEnd = std::max(m_cutsEnd, span->endLine);
+}
+
+bool TCommentRemoval::FlushCuts() {
+  std::size_t first = 0;
+  for (; m_next <= m_cutsEnd; ++m_next) {
+    m_form.host.ProcessMessages();
+    if (m_form.abortFlag != 0) return false;
+    const int n = m_next;
+    while (first < m_cuts.size() && m_comments[m_cuts[first]].endLine < n) ++first;
+    const UStringView line = m_lines[static_cast<std::size_t>(n)];
+    if (first == m_cuts.size() || m_comments[m_cuts[first]].startLine > n) {
+      PassThroughLine(n);
+      continue;
+    }
+    const TCommentSpan& span = m_comments[m_cuts[first]];
+    // A line inside a comment over several lines goes whole.
+    if (span.startLine < n && span.endLine > n) continue;
+    EmitCutLine(n, line, first);
+  }
+  m_cuts.clear();
+  m_cutsEnd = -1;
+  return true;
+}
+
+void TCommentRemoval::EmitCutLine(int n, UStringView line, std::size_t first) {
+  // Most cuts leave one piece of the line (the code before a comment that
+  // runs to the end, or after one that began above): a view, no copy.
+  std::size_t pieces = 0;
+  std::size_t keptFrom = 0, keptTo = 0;
+  std::size_t from = 0;
+  for (std::size_t k = first; k < m_cuts.size(); ++k) {
+    const TCommentSpan& span = m_comments[m_cuts[k]];
+    if (span.startLine > n) break;
+    const auto a = span.startLine == n ? static_cast<std::size_t>(span.startCol) : 0;
+    if (a > from) {
+      ++pieces;
+      keptFrom = from;
+      keptTo = a;
+    }
+    from = std::max(from, span.endLine == n ? static_cast<std::size_t>(span.resumeCol) : line.size());
+  }
+  if (from < line.size()) {
+    ++pieces;
+    keptFrom = from;
+    keptTo = line.size();
+  }
+  if (pieces <= 1) {
+    EmitCutText(n, line.substr(keptFrom, keptTo - keptFrom), {});
+    return;
+  }
+  auto closes = [](char16_t ch) { return UStringView(u"()[]{};,").find(ch) != UStringView::npos; };
+  auto blank = [](char16_t ch) { return ch == u' ' || ch == u'\t'; };
+  UString out;
+  out.reserve(line.size() + 2);
+  from = 0;
+  bool guard = false;
+  // Appends line[from, to); a space first where the cut would join two
+  // tokens of code ("int/**/x" must not become "intx").
+  auto piece = [&](std::size_t to) {
+    if (to <= from) return;
+    const char16_t after = line[from];
+    if (guard && !out.empty() && !blank(out.back()) && !blank(after) && !closes(out.back()) && !closes(after))
+      out += u' ';
+    out.append(line.substr(from, to - from));
+    guard = false;
+  };
+  for (std::size_t k = first; k < m_cuts.size(); ++k) {
+    const TCommentSpan& span = m_comments[m_cuts[k]];
+    if (span.startLine > n) break;
+    piece(span.startLine == n ? static_cast<std::size_t>(span.startCol) : 0);
+    from = std::max(from, span.endLine == n ? static_cast<std::size_t>(span.resumeCol) : line.size());
+    guard = guard || span.inCode;
+  }
+  piece(line.size());
+  EmitCutText(n, {}, std::move(out));
+}
+
+void TCommentRemoval::EmitCutText(int n, UStringView text, UString owned) {
+  if (!owned.empty()) {
+    m_owned->push_back(std::move(owned));
+    text = m_owned->back();
+  }
+  // What a literal begun above holds stays as it is.
+  if (IsLiteralLine(n)) m_output.push_back(text);
+  else EmitCut(text);
 }
 
 void TCommentRemoval::ShowOutput() {

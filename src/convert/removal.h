@@ -6,8 +6,10 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "analysis/lexer.h"
 #include "forms/main_form.h"
 #include "platform/ustring.h"
 #include "tables/language_table.h"
@@ -32,8 +34,18 @@ class TCommentRemoval {
 
   // Starts a file: its markers and its text, split into lines at
   // CR LF, CR or LF (a break at the very end makes no extra line). The next
-  // line index, the separator toggle and the output start afresh.
-  void Load(TMarkerSet markers, UString text);
+  // line index, the separator toggle and the output start afresh. With a
+  // `lexing`, the file's comments are the lexer's (lexer.h), as the check
+  // run listed them with the same lexing: a ticked row cuts exactly the
+  // comment it lists, and a row that lists none is left alone; a line
+  // that begins inside a literal is written as it is (no blank line
+  // dropped, no blanks trimmed). `lexed`, when given, is what LexComments
+  // gives for the text.
+  struct TLexed {
+    std::vector<TCommentSpan> comments;
+    std::vector<TLineRange> literalLines;
+  };
+  void Load(TMarkerSet markers, UString text, TLexing lexing = {}, std::optional<TLexed> lexed = std::nullopt);
 
   // Handles one ticked comment row of the loaded file (rows arrive in grid
   // order). Passes the lines before the row through, cuts the comment and
@@ -66,6 +78,9 @@ class TCommentRemoval {
   // Lines are views into m_text or m_owned, so a line passed through or cut
   // short costs no copy.
   void PassThrough(UStringView line);
+  // Line n passed through: as PassThrough, but a line of a literal as it is.
+  void PassThroughLine(int n);
+  bool IsLiteralLine(int n);
   void EmitCut(UStringView text);
   void EmitCut(UString text);
   void Emit(UStringView text);
@@ -73,6 +88,15 @@ class TCommentRemoval {
   // after one pump; empty when the abort flag is then set.
   UString CodePart(UStringView text);
   void HandleBlock(const TRemovalRow& row, bool startDone);
+  // With a lexing: the comment `row` lists, or nullptr.
+  const TCommentSpan* FindComment(const TRemovalRow& row);
+  void HandleLexedRow(const TRemovalRow& row);
+  // Writes the lines from the next line index to the last line of the
+  // pending cuts, without those cuts; false when stopped by an abort.
+  bool FlushCuts();
+  // Emits line n without the cuts in m_cuts[first..] that touch it.
+  void EmitCutLine(int n, UStringView line, std::size_t first);
+  void EmitCutText(int n, UStringView text, UString owned);
 
   TForm1Controls& m_form;
   TMarkerSet m_markers;
@@ -85,6 +109,15 @@ class TCommentRemoval {
   std::shared_ptr<std::deque<UString>> m_owned = std::make_shared<std::deque<UString>>();
   int m_next = 0;
   bool m_separatorToggle = false;
+  // With a lexing: the file's comments, the ticked ones waiting to be cut
+  // (indexes into m_comments, in order) and the last line they reach.
+  TLexing m_lexing;
+  std::vector<TCommentSpan> m_comments;
+  std::vector<std::size_t> m_cuts;
+  int m_cutsEnd = -1;
+  std::size_t m_findFrom = 0;  // rows come in order: where the next search starts
+  std::vector<TLineRange> m_literalLines;
+  std::size_t m_literalAt = 0;
 };
 
 }  // namespace larkspire

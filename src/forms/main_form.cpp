@@ -16,7 +16,7 @@ struct TCheckBoxDesign {
 
 constexpr int kCheckBoxHeight = 17;
 
-const std::array<TCheckBoxDesign, 11> kCheckBoxes = {{
+const std::array<TCheckBoxDesign, 12> kCheckBoxes = {{
     {&TForm1Controls::CheckBox1, u"変換したファイルのみ保存", 8, 56, 154, true},
     {&TForm1Controls::CheckBox3, u"複数行コメント ( /* */)", 168, 56, 149, true},
     {&TForm1Controls::CheckBox7, u"セパレーターに挟まれた単一行コメント行は削除しない", 323, 56, 274, false},
@@ -28,6 +28,7 @@ const std::array<TCheckBoxDesign, 11> kCheckBoxes = {{
     {&TForm1Controls::CheckBox8, u"行頭の日本語を含む単一行 // コメントは削除しない", 323, 102, 274, false},
     {&TForm1Controls::CheckBox9, u"改行コードを削除して保存", 168, 125, 149, false},
     {&TForm1Controls::CheckBox11, u"行頭の半角スペースとタブを削除する", 323, 125, 274, false},
+    {&TForm1Controls::CheckBox12, u"文字列・正規表現内は無視", 8, 125, 154, false},
 }};
 
 // Buttons as designed: caption, place.
@@ -65,6 +66,10 @@ const std::array<TLabelDesign, 5> kLabels = {{
 }};
 
 constexpr char16_t kSeparatorHint[] = u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]";
+constexpr char16_t kSafeLexingHint[] =
+    u"文字列・正規表現内の記号を無視 (言語別解析): 言語ごとの規則 (文字列、文字、正規表現、テンプレート、ヒアドキュメント、マークアップ) で読み、"
+    u"その中のコメント記号はコメントとしません。判断のつかない箇所は削除しません。"
+    u"ファイルチェックの時の設定で一覧を作り、変換もその一覧どおりに行います。";
 constexpr char16_t kEditorHint[] =
     u"サクラエディタやemエディタなどをお勧めします。 https://sakura-editor.github.io/";
 constexpr char16_t kCompareHint[] = u"Rekisaなどをお勧めします。";
@@ -88,6 +93,7 @@ TForm1Controls::TForm1Controls(Host& h) : TForm(u"Form1"), host(h) {
     box.SetChecked(design.checked);
   }
   CheckBox7.SetHint(kSeparatorHint);
+  CheckBox12.SetHint(kSafeLexingHint);
 
   for (const auto& design : kLabels) {
     TLabel& label = this->*design.label;

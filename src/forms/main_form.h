@@ -40,7 +40,7 @@ class TForm1Controls : public TForm {
       BitBtn10{u"BitBtn10"};
   TCheckBox CheckBox1{u"CheckBox1"}, CheckBox2{u"CheckBox2"}, CheckBox3{u"CheckBox3"}, CheckBox4{u"CheckBox4"},
       CheckBox5{u"CheckBox5"}, CheckBox6{u"CheckBox6"}, CheckBox7{u"CheckBox7"}, CheckBox8{u"CheckBox8"},
-      CheckBox9{u"CheckBox9"}, CheckBox10{u"CheckBox10"}, CheckBox11{u"CheckBox11"};
+      CheckBox9{u"CheckBox9"}, CheckBox10{u"CheckBox10"}, CheckBox11{u"CheckBox11"}, CheckBox12{u"CheckBox12"};
   TLabel Label1{u"Label1"}, Label2{u"Label2"}, Label3{u"Label3"}, Label4{u"Label4"}, Label5{u"Label5"};
   TEdit Edit1{u"Edit1"}, Edit2{u"Edit2"}, Edit3{u"Edit3"}, Edit4{u"Edit4"};
   TComboBox ComboBox1{u"ComboBox1"};
@@ -55,6 +55,9 @@ class TForm1Controls : public TForm {
   std::uint8_t runningFlag = 0;     // check run or export in progress
   bool convertRunning = false;      // convert run in progress
   UString codePartText;             // code of the line the file scan handled last
+  // How the rows of StringGrid1 were read: set from SafeLexing() when a
+  // check run starts; the convert run cuts by the same reading.
+  bool listSafeLexing = false;
   std::string programFolder;        // with a trailing separator
   std::string settingsPath;
   std::vector<UString> exclusionStaging;
@@ -92,6 +95,8 @@ class TForm1Controls : public TForm {
   // Check run: the folder search.
   bool SearchSubfolders() const { return CheckBox5.Checked(); }  // CheckBox5
   bool UpdatedFilesOnly() const { return CheckBox6.Checked(); }  // CheckBox6: newer than their copy
+  // Check run: markers inside literals, regexes and markup read per language.
+  bool SafeLexing() const { return CheckBox12.Checked(); }  // CheckBox12
 
   // The message log: `message` as the status text and as a line of Memo1.
   void Log(UStringView message);

@@ -43,6 +43,11 @@ TMarkerSet LanguageLookup(const TStringGrid& table, UStringView path) {
   return markers;
 }
 
+UString LanguageKindLookup(const TStringGrid& table, UStringView path) {
+  const int row = FindActiveRow(table, LowerExtension(path));
+  return row > 0 ? table.Cell(lcLanguage, row) : UString();
+}
+
 bool IsRegisteredExtension(const TStringGrid& table, UStringView ext) { return FindActiveRow(table, ext) > 0; }
 
 }  // namespace larkspire

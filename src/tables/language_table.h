@@ -21,6 +21,10 @@ struct TMarkerSet {
 // stops, keeping the defaults, at an active entry with an empty extension.
 TMarkerSet LanguageLookup(const TStringGrid& table, UStringView path);
 
+// The language name (kind) of the entry LanguageLookup takes for `path`;
+// empty when it takes none.
+UString LanguageKindLookup(const TStringGrid& table, UStringView path);
+
 // Folder-search selection: true when an active entry walked before the
 // first active entry with an empty extension has "." + extension == `ext`
 // (`ext` already lower-cased, with its dot).

@@ -28,10 +28,10 @@ TEST_F(MainFormTest, ControlsAsDesigned) {
   EXPECT_TRUE(form.Edit1.ImeOff && form.Edit2.ImeOff);
   EXPECT_EQ(form.Edit4.Hint(), u"Rekisaなどをお勧めします。");
   EXPECT_EQ(form.CheckBox7.Hint(), u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]");
-  const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false};
-  const TCheckBox* boxes[] = {&form.CheckBox1, &form.CheckBox2, &form.CheckBox3, &form.CheckBox4,
-                              &form.CheckBox5, &form.CheckBox6, &form.CheckBox7, &form.CheckBox8,
-                              &form.CheckBox9, &form.CheckBox10, &form.CheckBox11};
+  const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false, false};
+  const TCheckBox* boxes[] = {&form.CheckBox1, &form.CheckBox2, &form.CheckBox3,  &form.CheckBox4,
+                              &form.CheckBox5, &form.CheckBox6, &form.CheckBox7,  &form.CheckBox8,
+                              &form.CheckBox9, &form.CheckBox10, &form.CheckBox11, &form.CheckBox12};
   for (std::size_t i = 0; i < std::size(boxes); ++i) {
     SCOPED_TRACE(ToUtf8(boxes[i]->Name()));
     EXPECT_EQ(boxes[i]->Checked(), ticked[i]);
@@ -43,6 +43,8 @@ TEST_F(MainFormTest, ControlsAsDesigned) {
       {&form.StringGrid1, 8, 160, 1208, 289}, {&form.Memo1, 8, 455, 434, 370}, {&form.Memo2, 448, 455, 768, 170},
       {&form.Memo3, 448, 631, 768, 194},      {&form.StatusBar1, 0, 831, 1184, 31},
       {&form.BitBtn6, 413, 8, 129, 34},       {&form.Edit3, 680, 64, 386, 21},
+      // The one free place among the option boxes.
+      {&form.CheckBox12, 8, 125, 154, 17},
   };
   for (const auto& b : bounds) {
     SCOPED_TRACE(ToUtf8(b.control->Name()));
@@ -72,6 +74,7 @@ TEST_F(MainFormTest, EachAccessorReadsItsOwnBox) {
       {&TForm1Controls::JoinLines, &TForm1Controls::CheckBox9, "CheckBox9"},
       {&TForm1Controls::DeleteBlankLines, &TForm1Controls::CheckBox10, "CheckBox10"},
       {&TForm1Controls::DeleteLeadingBlanks, &TForm1Controls::CheckBox11, "CheckBox11"},
+      {&TForm1Controls::SafeLexing, &TForm1Controls::CheckBox12, "CheckBox12"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.designerName);
