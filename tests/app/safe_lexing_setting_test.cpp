@@ -6,14 +6,14 @@
 #include "app/settings.h"
 #include "platform/ini_file.h"
 #include "support/scripted_host.h"
-#include "tables/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
 
 TEST(SafeLexingSetting, OnlyOneTicksTheBox) {
   const struct {
@@ -28,7 +28,7 @@ TEST(SafeLexingSetting, OnlyOneTicksTheBox) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    TempFolder folder;
+    TempDir folder;
     const std::string path = folder / "Larkspire.ini";
     WriteBytes(path, c.file);
     EXPECT_EQ(ReadSettings(path).safeLexing, c.ticked);
@@ -38,7 +38,7 @@ TEST(SafeLexingSetting, OnlyOneTicksTheBox) {
 }
 
 TEST(SafeLexingSetting, TheBoxIsStoredAtCloseAndBackAtTheNextStart) {
-  TempFolder folder;
+  TempDir folder;
   const std::string path = folder / "Larkspire.ini";
   ScriptedHost host;
   for (const bool ticked : {true, false}) {

@@ -7,7 +7,7 @@
 namespace larkspire {
 namespace {
 
-using testing::WindowTest;
+using guitest::WindowTest;
 
 TEST_F(WindowTest, SafeLexingBoxStandsWithTheOptionBoxes) {
   auto* box = Find<QCheckBox>("CheckBox12");
