@@ -1,6 +1,7 @@
 #include "analysis/lexer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "analysis/lexer_machine.h"
 
@@ -398,6 +399,50 @@ std::size_t TLexer::QuoteStep(std::size_t i) {
 
 }  // namespace lexing
 
+namespace {
+
+// True when `line` ends in a backslash, blanks after it allowed (compilers
+// splice such lines too, with a warning).
+bool EndsInSplice(UStringView line) {
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == u' ' || line[end - 1] == u'\t')) --end;
+  return end > 0 && line[end - 1] == u'\\';
+}
+
+// A line spliced onto the one above is part of a macro or a statement:
+// removing it, even when a cut leaves it blank or it was blank, would pull
+// the next line into that macro. Such lines are kept as lines, like a
+// literal's, and merged into `ranges` in order; not those that a comment
+// begun above covers whole (a line comment carried on).
+void AddSplicedLines(const std::vector<UStringView>& lines, const std::vector<TCommentSpan>& spans,
+                     std::vector<TLineRange>& ranges) {
+  std::vector<TLineRange> spliced;
+  std::size_t at = 0;  // the first span that may still cover a later line
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (!EndsInSplice(lines[i])) continue;
+    const int next = static_cast<int>(i + 1);
+    while (at < spans.size() && spans[at].endLine < next) ++at;
+    const bool covered = at < spans.size() && spans[at].startLine < next &&
+                         (spans[at].endLine > next ||
+                          static_cast<std::size_t>(spans[at].resumeCol) >= lines[i + 1].size());
+    if (covered) continue;
+    if (!spliced.empty() && spliced.back().last + 1 >= next) spliced.back().last = next;
+    else spliced.push_back({next, next});
+  }
+  if (spliced.empty()) return;
+  std::vector<TLineRange> merged;
+  merged.reserve(ranges.size() + spliced.size());
+  std::merge(ranges.begin(), ranges.end(), spliced.begin(), spliced.end(), std::back_inserter(merged),
+             [](const TLineRange& a, const TLineRange& b) { return a.first < b.first; });
+  ranges.clear();
+  for (const TLineRange& range : merged) {
+    if (!ranges.empty() && range.first <= ranges.back().last + 1) ranges.back().last = std::max(ranges.back().last, range.last);
+    else ranges.push_back(range);
+  }
+}
+
+}  // namespace
+
 std::vector<TCommentSpan> LexComments(const TLexing& lexing, const TMarkerSet& markers,
                                       const std::vector<UStringView>& lines, std::vector<TLineRange>* literalLines) {
   std::vector<TCommentSpan> spans;
@@ -412,6 +457,7 @@ std::vector<TCommentSpan> LexComments(const TLexing& lexing, const TMarkerSet& m
     return a.startLine != b.startLine ? a.startLine < b.startLine : a.startCol < b.startCol;
   };
   if (!std::is_sorted(spans.begin(), spans.end(), before)) std::sort(spans.begin(), spans.end(), before);
+  if (literalLines && (lexing.profile->features & kSplicedLines) != 0) AddSplicedLines(lines, spans, *literalLines);
   return spans;
 }
 

@@ -16,7 +16,7 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
     {TDialect::C,
      {u"C/C++", u"C", u"C++", nullptr},
      {{u'"', kBackslash, false, kNoInterp}, {u'\'', kBackslash, false, kNoInterp}},
-     kRawStrings | kDigitSeparators | kLineCommentContinues,
+     kRawStrings | kDigitSeparators | kLineCommentContinues | kSplicedLines,
      {},
      {{u"//", nullptr}, {u"/*", u"*/"}},
      nullptr,

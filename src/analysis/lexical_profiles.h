@@ -57,6 +57,7 @@ enum TLexFeature : std::uint32_t {
   kCssUrls = 1u << 10,               // url( ... ) without quotes is one token
   kPunctuationGlobals = 1u << 11,    // $' $" $/ are variables, not quotes
   kRegexesSpanLines = 1u << 12,      // a regex literal may go on over lines (/.../x)
+  kSplicedLines = 1u << 13,          // a line after a trailing backslash continues it (kept as a line)
 };
 
 // How the file reads where it is not code.

@@ -260,6 +260,26 @@ TEST(SafeLexing, CAndCpp) {
        "int shown = 2;\n",
        "int hidden = 1;\n"
        "int shown = 2;\n"},
+      {"a macro's blank last line and a comment line inside it stay lines", "f.h",
+       "#define FIELDS \\\n"
+       "  int a;      \\\n"
+       "  /* end */\n"
+       "#define MORE \\\n"
+       "  int b;   \\\n"
+       "\n"
+       "#endif // F_H\n",
+       "#define FIELDS \\\n"
+       "  int a;      \\\n"
+       "  \n"
+       "#define MORE \\\n"
+       "  int b;   \\\n"
+       "\n"
+       "#endif \n",
+       "#define FIELDS \\\n"
+       "  int a;      \\\n"
+       "#define MORE \\\n"
+       "  int b;   \\\n"
+       "#endif \n"},
       {"a comment between two names", "e.c",
        "#define PASTE(a, b) a/**/b\n",
        "#define PASTE(a, b) a b\n",
