@@ -200,6 +200,15 @@ TEST(SafeLexing, Ruby) {
        "'\n"
        " of notes\n"
        "run(START, STOP)\n"},
+      {"__END__ ends the code", "d.rb",
+       "puts DATA.read # print the data\n"
+       "__END__\n"
+       "# data, not a comment\n",
+       "puts DATA.read \n"
+       "__END__\n"
+       "# data, not a comment\n",
+       "puts DATA.read \n"
+       "__END__\n"},
   });
 }
 
