@@ -37,7 +37,7 @@ void TForm1::StringGrid1MouseDown(TMouseButton button, int x, int y) {
   if (row < StringGrid1.FixedRows) return;
   if (col == colRun && button == TMouseButton::mbLeft) {
     // Only a row that shows a box has a mark to flip.
-    if (StringGrid1.CellIsEmpty(colNo, row)) return;
+    if (!RowShowsBox(StringGrid1, row)) return;
     StringGrid1.SetCell(colCheck, row, StringGrid1.CellEquals(colCheck, row, u"1") ? u"0" : u"1");
     StringGrid1.Refresh();
   } else if (col == colFile && button == TMouseButton::mbLeft) {
