@@ -65,9 +65,9 @@ const std::array<TLabelDesign, 5> kLabels = {{
 }};
 
 constexpr char16_t kSeparatorHint[] = u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]";
-constexpr char16_t kEditorHint[] =
-    u"サクラエディタやemエディタなどをお勧めします。 https://sakura-editor.github.io/";
-constexpr char16_t kCompareHint[] = u"Rekisaなどをお勧めします。";
+// Tools a Linux desktop has in its package lists.
+constexpr char16_t kEditorHint[] = u"gedit、kate、mousepadなどをお勧めします。 (/usr/bin/gedit など)";
+constexpr char16_t kCompareHint[] = u"meld、kdiff3などをお勧めします。 (/usr/bin/meld など)";
 
 }  // namespace
 
