@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include "analysis/check_list.h"
 #include "app/settings.h"
 #include "app/styles.h"
@@ -82,11 +84,10 @@ void TForm1::ApplySettings(TSettingsRead read) {
 void TForm1::RestoreStyle() {
   ComboBox1.ClearItems();
   for (const auto& name : StyleNames()) ComboBox1.AddItem(name);
-  // Only an exact name is restored, and never the system style: the start
-  // style stays otherwise.
+  // Only an exact name is restored; the system style too, so that a choice
+  // survives every restart.
   for (const auto& name : StyleNames()) {
-    if (name != savedStyleName || name == kSystemStyle) continue;
-    ComboBox1.SetText(name);
+    if (name != savedStyleName) continue;
     try {
       TrySetStyle(name);
     } catch (...) {
@@ -94,6 +95,13 @@ void TForm1::RestoreStyle() {
     }
     break;
   }
+  // The box shows the style in force, selected, so that closing stores it
+  // again even when the user never touched the box.
+  const auto& items = ComboBox1.Items();
+  const auto active = std::find(items.begin(), items.end(), m_currentStyle);
+  if (active == items.end()) return;
+  ComboBox1.SetItemIndex(static_cast<int>(active - items.begin()));
+  ComboBox1.SetText(m_currentStyle);
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
@@ -113,6 +121,15 @@ void TForm1::FormCloseQuery(bool& canClose) {
     host.ShowError(error.Message());
     canClose = false;
   }
+}
+
+bool TForm1::StopRunToClose() {
+  if (abortFlag != 0) return true;
+  if (host.MessageBox(messages::kStopRunToClose, kApplicationTitle, TMsgButtons::YesNo, TMsgIcon::Question) !=
+      TModalResult::Yes)
+    return false;
+  abortFlag = 1;
+  return true;
 }
 
 void TForm1::FormDestroy() {

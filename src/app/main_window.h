@@ -28,6 +28,11 @@ class TForm1 : public TForm1Controls {
   // Writes the settings; a failed write shows the error and sets canClose
   // to false.
   void FormCloseQuery(bool& canClose);
+  // Closing while a run is in progress: asks (Yes/No) whether to stop the
+  // run. Yes sets the abort flag, so the run stops, says so and the window
+  // closes when it has ended; true then, and on every later call until the
+  // run ends without asking again. No: false, the run goes on.
+  bool StopRunToClose();
   // Frees the exclusion staging list.
   void FormDestroy();
   // Refuses (resize = false) a frame below 1200 x 700.

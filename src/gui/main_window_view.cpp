@@ -19,11 +19,11 @@ namespace larkspire {
 
 namespace {
 
-// A check box shows in column 1 of a listed row (column 0 filled), ticked
-// when column 2 is exactly "1".
+// A check box shows in column 1 of a listed row, ticked when column 2 is
+// exactly "1".
 CheckBoxDelegate::ShownFn CheckListBox(const TStringGrid& grid) {
   return [&grid](int col, int row, bool& ticked) {
-    if (col != colRun || row < grid.FixedRows || grid.CellIsEmpty(colNo, row)) return false;
+    if (col != colRun || !RowShowsBox(grid, row)) return false;
     ticked = grid.CellEquals(colCheck, row, u"1");
     return true;
   };
@@ -95,7 +95,7 @@ void MainWindowView::BuildControls() {
   m_grid = new GridView(f.StringGrid1, std::move(options), this);
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
 
-  BindMemo(f.Memo1, this, true);
+  BindMemo(f.Memo1, this, true, true);
   BindMemo(f.Memo2, this, true);
   BindMemo(f.Memo3, this, true);
   BindStatusBar(f.StatusBar1, this);
@@ -142,9 +142,12 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
 
 void MainWindowView::closeEvent(QCloseEvent* event) {
   if (m_form.RunInProgress()) {
-    // Stop the run first; the window closes once it has unwound.
-    m_form.abortFlag = 1;
+    // Stop the run first, if the user agrees; the window closes once it
+    // has unwound.
     event->ignore();
+    bool stop = false;
+    RunUserAction([&] { stop = m_form.StopRunToClose(); });
+    if (!stop) return;
     if (!m_closeWhenIdle) {
       m_closeWhenIdle = new QTimer(this);
       m_closeWhenIdle->setInterval(50);

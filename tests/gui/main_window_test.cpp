@@ -10,6 +10,8 @@
 
 #include "analysis/check_list.h"
 #include "app/styles.h"
+#include "forms/messages.h"
+#include "gui/qt_text.h"
 #include "gui/window_fixture.h"
 #include "support/temp_dir.h"
 
@@ -61,6 +63,40 @@ class WindowMainTest : public WindowTest {
     QCoreApplication::processEvents();
   }
   int ViewRows() { return Grid().model()->rowCount(); }
+ public:
+  void CloseDuringARun(bool convert) {
+    TempDir folder;
+    WriteLargeTree(folder, convert ? 400 : 200, convert ? 20 : 400);
+    Type("Edit1", folder / "big");
+    Type("Edit2", folder / "out");
+    if (convert) Click("BitBtn3");
+    const int logged = Form().Memo1.LineCount();
+    ModalAnswerer answerer;
+    bool closedAtOnce = true;
+    bool armed = true;
+    const int id = Form().Memo1.Subscribe([&](ChangeKind) {
+      // Well inside the run: about the fifth file.
+      if (armed && Form().RunInProgress() && Form().Memo1.LineCount() >= (convert ? logged : 0) + 5) {
+        armed = false;
+        QTimer::singleShot(0, &Main(), [&] { closedAtOnce = Main().close(); });
+      }
+    });
+    Click(convert ? "BitBtn4" : "BitBtn3");
+    Form().Memo1.Unsubscribe(id);
+    EXPECT_FALSE(armed);
+    EXPECT_FALSE(closedAtOnce) << "the window closed under a running run";
+    ASSERT_GE(answerer.boxes.size(), 2u);
+    EXPECT_EQ(answerer.boxes[0].text, ToQString(messages::kStopRunToClose));
+    EXPECT_EQ(answerer.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(answerer.boxes[1].text, QStringLiteral("中断しました"));
+    EXPECT_TRUE(MemoText("Memo1").contains(QStringLiteral("中断しました")));
+    if (convert) {
+      EXPECT_FALSE(std::filesystem::exists(folder / "out/f1399.cpp"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().isVisible(); }, 2000));
+  }
+
+ protected:
   std::pair<Model*, int> m_clickWhen{nullptr, 0};
   bool m_clickArmed = false;
   int RowOfMarker(UStringView marker) {
@@ -362,24 +398,10 @@ TEST_F(WindowMainTest, ClosingWritesTheSettingsAndStaysOpenWhenThatFails) {
   EXPECT_NE(testsupport::ReadBytes(folder / "Larkspire.ini").find("SRCDIR=/src"), std::string::npos);
 }
 
-TEST_F(WindowMainTest, ClosingDuringARunStopsItFirst) {
-  TempDir folder;
-  WriteLargeTree(folder, 200, 400);
-  Type("Edit1", folder / "big");
-  ModalAnswerer answerer;
-  bool closedAtOnce = true;
-  const int id = Form().StringGrid1.Subscribe([this, &closedAtOnce](ChangeKind) {
-    if (Form().StringGrid1.RowCount() == 2000)
-      QTimer::singleShot(0, &Main(), [this, &closedAtOnce] { closedAtOnce = Main().close(); });
-  });
-  Click("BitBtn3");
-  Form().StringGrid1.Unsubscribe(id);
-  EXPECT_FALSE(closedAtOnce) << "the window closed under a running run";
-  EXPECT_LT(Form().StringGrid1.RowCount(), 200 * 400);
-  ASSERT_FALSE(answerer.boxes.empty());
-  EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("中断しました"));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().isVisible(); }, 2000));
-}
+// Closing during either run asks first; Yes stops the run, which says so,
+// and the window closes when it has ended.
+TEST_F(WindowMainTest, ClosingDuringACheckRunAsksAndStopsItFirst) { CloseDuringARun(false); }
+TEST_F(WindowMainTest, ClosingDuringAConvertRunAsksAndStopsItFirst) { CloseDuringARun(true); }
 
 TEST_F(WindowMainTest, PictureOfTheWindowAfterACheckRunOnTheSamples) {
   CheckRun(LARKSPIRE_SAMPLES_DIR);
