@@ -99,6 +99,8 @@ QLabel* BindLabel(TLabel& label, QWidget* parent);
 QStatusBar* BindStatusBar(TStatusBar& bar, QWidget* parent);
 // A memo. Changes are shown once per event-loop turn, appended lines as a
 // delta. `readOnly` false: the user's edits become the model's lines.
-QPlainTextEdit* BindMemo(TMemo& memo, QWidget* parent, bool readOnly);
+// A log (`followsLog`) keeps its last line in view while lines are added,
+// unless the user has scrolled up; a new log starts at its end.
+QPlainTextEdit* BindMemo(TMemo& memo, QWidget* parent, bool readOnly, bool followsLog = false);
 
 }  // namespace larkspire
