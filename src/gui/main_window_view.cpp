@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 
@@ -50,9 +51,20 @@ MainWindowView::MainWindowView(TForm1& form, QtHost& host) : QWidget(nullptr), m
   new ModelLink(form, this, [this](ChangeKind kind) {
     if (kind == ChangeKind::Text) setWindowTitle(ToQString(m_form.Caption()));
   });
+  // The controls keep their designed places on a client widget; on a screen
+  // too small for the designed minimum (a high scale factor) the window
+  // still fits and the client scrolls.
+  m_scroll = new QScrollArea(this);
+  m_scroll->setObjectName(QStringLiteral("Form1Scroll"));
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(false);
+  m_client = new QWidget;
+  m_client->setObjectName(QStringLiteral("Form1Client"));
+  m_scroll->setWidget(m_client);
   BuildControls();
   LimitSize();
-  resize(std::max(form.ClientWidth(), minimumWidth()), std::max(form.ClientHeight(), minimumHeight()));
+  // The designed size is the preferred one, as far as the screen allows.
+  resize(QSize(form.ClientWidth(), form.ClientHeight()).expandedTo(minimumSize()).boundedTo(ScreenRoom()));
   form.OnStyleChanged = [](const UString& name) { ApplyStyle(FindStyle(name)); };
   host.SetMainWindow(this);
 }
@@ -72,33 +84,33 @@ void MainWindowView::BuildControls() {
       {&f.BitBtn7, QStyle::SP_FileIcon},               {&f.BitBtn10, QStyle::SP_FileIcon},
   };
   for (const Icon& icon : icons) {
-    QPushButton* button = BindButton(*icon.button, this);
+    QPushButton* button = BindButton(*icon.button, m_client);
     if (icon.pixmap != QStyle::SP_CustomBase) button->setIcon(style()->standardIcon(icon.pixmap));
   }
   for (TCheckBox* box : {&f.CheckBox1, &f.CheckBox3, &f.CheckBox7, &f.CheckBox5, &f.CheckBox2, &f.CheckBox4,
                          &f.CheckBox6, &f.CheckBox10, &f.CheckBox8, &f.CheckBox9, &f.CheckBox11})
-    BindCheckBox(*box, this);
+    BindCheckBox(*box, m_client);
   const std::pair<TLabel*, TEdit*> fields[] = {
       {&f.Label1, &f.Edit1}, {&f.Label2, &f.Edit2}, {&f.Label3, &f.Edit3}, {&f.Label5, &f.Edit4}};
   for (const auto& [label, edit] : fields) {
-    BindLabel(*label, this);
-    BindEdit(*edit, this);
+    BindLabel(*label, m_client);
+    BindEdit(*edit, m_client);
   }
-  BindLabel(f.Label4, this);
-  BindComboBox(f.ComboBox1, this);
-  BindButton(f.BitBtn8, this);
-  BindButton(f.BitBtn9, this);
+  BindLabel(f.Label4, m_client);
+  BindComboBox(f.ComboBox1, m_client);
+  BindButton(f.BitBtn8, m_client);
+  BindButton(f.BitBtn9, m_client);
 
   GridView::Options options;
   options.checkBox = CheckListBox(f.StringGrid1);
   options.checkBoxColumn = colRun;
-  m_grid = new GridView(f.StringGrid1, std::move(options), this);
+  m_grid = new GridView(f.StringGrid1, std::move(options), m_client);
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
 
-  BindMemo(f.Memo1, this, true, true);
-  BindMemo(f.Memo2, this, true);
-  BindMemo(f.Memo3, this, true);
-  BindStatusBar(f.StatusBar1, this);
+  BindMemo(f.Memo1, m_client, true, true);
+  BindMemo(f.Memo2, m_client, true);
+  BindMemo(f.Memo3, m_client, true);
+  BindStatusBar(f.StatusBar1, m_client);
 }
 
 void MainWindowView::LimitSize() {
@@ -112,21 +124,47 @@ void MainWindowView::LimitSize() {
   };
   const int frameWidth = SmallestAccepted(kLarge, [&](int w) { return accepts(w, kLarge); });
   const int frameHeight = SmallestAccepted(kLarge, [&](int h) { return accepts(kLarge, h); });
-  setMinimumSize(std::max(1, frameWidth - kFrameAllowanceWidth), std::max(1, frameHeight - kFrameAllowanceHeight));
+  m_designMinimum = QSize(std::max(1, frameWidth - kFrameAllowanceWidth), std::max(1, frameHeight - kFrameAllowanceHeight));
+  // A floor larger than the screen would push the window off it.
+  setMinimumSize(m_designMinimum.boundedTo(ScreenRoom()));
+}
+
+QSize MainWindowView::ScreenRoom() const {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  const QSize room = screen->availableGeometry().size() - QSize(kFrameAllowanceWidth, kFrameAllowanceHeight);
+  return room.expandedTo(QSize(320, 240));
+}
+
+QSize MainWindowView::ClientFor(QSize window) const {
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+  const bool narrow = window.width() < m_designMinimum.width();
+  const bool low = window.height() < m_designMinimum.height();
+  QSize room = window;
+  // A scroll bar on one side takes room from the other.
+  if (low) room.rwidth() -= bar;
+  if (narrow) room.rheight() -= bar;
+  if (!narrow && room.width() < m_designMinimum.width()) room.rheight() -= bar;
+  if (!low && room.height() < m_designMinimum.height()) room.rwidth() -= bar;
+  return room.expandedTo(m_designMinimum);
 }
 
 void MainWindowView::CenterOnScreen() {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
+  const QRect room = screen->availableGeometry();
   QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
+  frame.moveCenter(room.center());
+  // The title bar stays reachable even if the frame is larger than the room.
+  move(std::max(frame.left(), room.left()), std::max(frame.top(), room.top()));
 }
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  int frameWidth = width() + kFrameAllowanceWidth;
-  int frameHeight = height() + kFrameAllowanceHeight;
+  m_scroll->setGeometry(rect());
+  const QSize client = ClientFor(size());
+  int frameWidth = client.width() + kFrameAllowanceWidth;
+  int frameHeight = client.height() + kFrameAllowanceHeight;
   bool accepted = true;
   RunUserAction([&] { m_form.FormCanResize(frameWidth, frameHeight, accepted); });
   if (!accepted) {
@@ -136,7 +174,8 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
       QTimer::singleShot(0, this, [this, previous] { resize(previous); });
     return;
   }
-  m_form.SetClientSize(width(), height());
+  m_client->resize(client);
+  m_form.SetClientSize(client.width(), client.height());
   RunUserAction([this] { m_form.FormResize(); });
 }
 

@@ -120,7 +120,7 @@ TEST_F(WindowMainTest, WindowStartsAsDesigned) {
   EXPECT_FALSE(Find<QLineEdit>("Edit1")->testAttribute(Qt::WA_InputMethodEnabled));
   EXPECT_EQ(Find<QWidget>("CheckBox7")->toolTip(), QString::fromStdU16String(Form().CheckBox7.Hint()));
   // No control covers another.
-  const QList<QWidget*> controls = Main().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  const QList<QWidget*> controls = Main().Client()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* a : controls)
     for (QWidget* b : controls) {
       if (a < b && a->isVisible() && b->isVisible()) {

@@ -19,7 +19,12 @@ namespace larkspire::guitest {
 // The application object every window test runs under (created once).
 inline QApplication& TestApp() {
   static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The plain offscreen screen (800 x 600) is smaller than the designed
+    // window; the window tests see a screen it fits on, unless a test
+    // program chose its own.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LARKSPIRE_GUI_TEST_DIR "/screens/large.json");
     static int argc = 1;
     static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
