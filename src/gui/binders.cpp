@@ -241,6 +241,19 @@ void FitFontToWidth(QWidget& widget, int width) {
   }
 }
 
+void UniteFonts(const std::vector<QWidget*>& widgets) {
+  int pixels = 0;
+  for (const QWidget* widget : widgets) {
+    const int size = QFontInfo(widget->font()).pixelSize();
+    if (pixels == 0 || size < pixels) pixels = size;
+  }
+  for (QWidget* widget : widgets) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+  }
+}
+
 QPushButton* BindButton(TButton& button, QWidget* parent) {
   auto* widget = new QPushButton(ToQString(button.Caption()), parent);
   const bool standardAbort = button.ButtonKind == TButton::Kind::Abort;

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <functional>
+#include <vector>
 
 #include "platform/controls.h"
 
@@ -79,6 +80,8 @@ void BindControl(TControl& control, QWidget& widget);
 // Sets the widget's font to the largest pixel size, down to 9, at which its
 // natural width fits `width`; used where a designed width is tight.
 void FitFontToWidth(QWidget& widget, int width);
+// Gives every widget the smallest of their fonts' pixel sizes.
+void UniteFonts(const std::vector<QWidget*>& widgets);
 
 // The property that marks the widget of a default button (TButton::Default):
 // a window that is no dialog presses it on Enter.

@@ -12,6 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "gui/binders.h"
 #include "platform/string_grid.h"
@@ -73,6 +75,8 @@ class GridView : public QTableView {
     int checkBoxColumn = 1;              // grid column of the boxes
     bool selectRows = false;             // whole-row selection
     bool rowsMovable = false;            // rows dragged by their fixed cell
+    // Texts a column must show whole besides its header (grid column, text).
+    std::vector<std::pair<int, QString>> wholeTexts;
   };
   GridView(TStringGrid& grid, Options options, QWidget* parent);
   ~GridView() override;
@@ -101,6 +105,10 @@ class GridView : public QTableView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The width column `column` of the view needs to show its header and its
+  // whole texts; 0 when none.
+  int WholeTextWidth(int column) const;
+  std::vector<std::pair<int, QString>> m_wholeTexts;
   void Sync();
   void ApplyWidths();
   void UpdateVisibleRows();

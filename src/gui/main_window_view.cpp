@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -92,11 +93,15 @@ void MainWindowView::BuildControls() {
     BindCheckBox(*box, m_client);
   const std::pair<TLabel*, TEdit*> fields[] = {
       {&f.Label1, &f.Edit1}, {&f.Label2, &f.Edit2}, {&f.Label3, &f.Edit3}, {&f.Label5, &f.Edit4}};
+  std::vector<QWidget*> labels;
   for (const auto& [label, edit] : fields) {
-    BindLabel(*label, m_client);
+    labels.push_back(BindLabel(*label, m_client));
     BindEdit(*edit, m_client);
   }
-  BindLabel(f.Label4, m_client);
+  labels.push_back(BindLabel(f.Label4, m_client));
+  // Each label was fitted to its own width; they read as one column only
+  // at one size.
+  UniteFonts(labels);
   BindComboBox(f.ComboBox1, m_client);
   BindButton(f.BitBtn8, m_client);
   BindButton(f.BitBtn9, m_client);
@@ -104,6 +109,7 @@ void MainWindowView::BuildControls() {
   GridView::Options options;
   options.checkBox = CheckListBox(f.StringGrid1);
   options.checkBoxColumn = colRun;
+  options.wholeTexts = {{colMarker, ToQString(kNoComment)}};
   m_grid = new GridView(f.StringGrid1, std::move(options), m_client);
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
 

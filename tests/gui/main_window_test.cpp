@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStatusBar>
 #include <filesystem>
 
@@ -119,6 +120,20 @@ TEST_F(WindowMainTest, WindowStartsAsDesigned) {
   EXPECT_EQ(Find<QLineEdit>("Edit1")->maxLength(), 32767);
   EXPECT_FALSE(Find<QLineEdit>("Edit1")->testAttribute(Qt::WA_InputMethodEnabled));
   EXPECT_EQ(Find<QWidget>("CheckBox7")->toolTip(), QString::fromStdU16String(Form().CheckBox7.Hint()));
+  EXPECT_FALSE(Main().windowIcon().isNull());
+  // The labels beside the fields share one font size.
+  const int labelPixels = QFontInfo(Find<QLabel>("Label1")->font()).pixelSize();
+  for (const char* label : {"Label2", "Label3", "Label4", "Label5"})
+    EXPECT_EQ(QFontInfo(Find<QLabel>(label)->font()).pixelSize(), labelPixels) << label;
+  // Headers, and the marker of a file without comments, are shown whole.
+  const QHeaderView* header = Grid().horizontalHeader();
+  for (int column = 0; column < Grid().model()->columnCount(); ++column) {
+    const QString text = Grid().model()->headerData(column, Qt::Horizontal).toString();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(text) + margins)
+        << text.toStdString();
+  }
+  EXPECT_GT(header->sectionSize(colMarker - 1), Grid().fontMetrics().horizontalAdvance(QStringLiteral("コメントなし")));
   // No control covers another.
   const QList<QWidget*> controls = Main().Client()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* a : controls)

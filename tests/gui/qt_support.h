@@ -60,6 +60,7 @@ class ModalAnswerer {
     QString caption, text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::Icon icon;
+    int width;  // as shown
   };
 
   ModalAnswerer() {
@@ -85,7 +86,7 @@ class ModalAnswerer {
       QObject::connect(shown, &QDialog::finished, shown, [shown] { shown->setProperty("larkspireAnswered", false); },
                        Qt::SingleShotConnection);
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      boxes.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->icon()});
+      boxes.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->icon(), box->width()});
       QMessageBox::StandardButton answer = QMessageBox::NoButton;
       if (!answers.empty()) {
         answer = answers.front();
