@@ -55,6 +55,9 @@ class TForm1 : public TForm1Controls {
   void BitBtn6Click();
   void ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath);
   void StringGrid1MouseDown(TMouseButton button, int x, int y);
+  // Flips the removal mark of each of `rows` that shows a box (the Space
+  // key on the selected rows), as a click on its box does.
+  void ToggleMarks(const std::vector<int>& rows);
   // Dialogs: shown modally, then the check list is emptied; nothing while
   // a run is in progress.
   void BitBtn8Click();

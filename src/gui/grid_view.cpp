@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -146,6 +147,20 @@ GridView::GridView(TStringGrid& grid, Options options, QWidget* parent)
 }
 
 GridView::~GridView() { m_grid.HitTest = nullptr; }
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier || !onSpace) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.push_back(m_model.GridRow(index.row()));
+  if (rows.empty() && currentIndex().isValid()) rows.push_back(m_model.GridRow(currentIndex().row()));
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  RunUserAction([this, rows] { onSpace(rows); });
+  event->accept();
+}
 
 int GridView::WholeTextWidth(int column) const {
   // A designed width narrower than its header (at the font in use) would

@@ -85,6 +85,9 @@ class GridView : public QTableView {
   // included), as the form's MouseDown handler takes it.
   std::function<void(TMouseButton button, int x, int y)> onMouseDown;
   std::function<void()> onDblClick;
+  // Space: the grid rows of the selected cells, or the current row when
+  // nothing is selected; in order, each once.
+  std::function<void(const std::vector<int>& rows)> onSpace;
 
   // The grid cell under (x, y) in the view's pixels; false (-1, -1) when
   // the point is on no cell.
@@ -100,6 +103,7 @@ class GridView : public QTableView {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -112,6 +112,7 @@ void MainWindowView::BuildControls() {
   options.wholeTexts = {{colMarker, ToQString(kNoComment)}};
   m_grid = new GridView(f.StringGrid1, std::move(options), m_client);
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
+  m_grid->onSpace = [this](const std::vector<int>& rows) { m_form.ToggleMarks(rows); };
 
   BindMemo(f.Memo1, m_client, true, true);
   BindMemo(f.Memo2, m_client, true);

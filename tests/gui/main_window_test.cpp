@@ -197,6 +197,32 @@ TEST_F(WindowMainTest, ClickOnColumnOneFlipsTheMarkAndTheBox) {
   EXPECT_TRUE(grid.CellIsEmpty(colCheck, last));
 }
 
+// Space flips the mark of every selected row that shows a box, or of the
+// current row when nothing is selected.
+TEST_F(WindowMainTest, SpaceFlipsTheMarksOfTheSelectedRows) {
+  TempDir folder;
+  WriteSmallTree(folder);
+  CheckRun(folder.Path() + "/");
+  TStringGrid& grid = Form().StringGrid1;
+  ASSERT_EQ(grid.RowCount(), 5);
+  QAbstractItemModel* model = Grid().model();
+  Grid().setFocus();
+  Grid().selectionModel()->select(QItemSelection(model->index(0, colFile - 1), model->index(1, colFile - 1)),
+                                  QItemSelectionModel::ClearAndSelect);
+  Grid().selectionModel()->select(model->index(3, colFile - 1), QItemSelectionModel::Select);  // the empty row
+  QTest::keyClick(&Grid(), Qt::Key_Space);
+  const auto marks = [&grid] {
+    std::string out;
+    for (int row = 1; row < grid.RowCount(); ++row) out += ToUtf8(grid.Cell(colCheck, row)) + "|";
+    return out;
+  };
+  EXPECT_EQ(marks(), "0|0|1||");
+  Grid().selectionModel()->clear();
+  Grid().selectionModel()->setCurrentIndex(model->index(2, colFile - 1), QItemSelectionModel::NoUpdate);
+  QTest::keyClick(&Grid(), Qt::Key_Space);
+  EXPECT_EQ(marks(), "0|0|0||");
+}
+
 TEST_F(WindowMainTest, OptionBoxesReMarkRows) {
   TempDir folder;
   WriteSmallTree(folder);
