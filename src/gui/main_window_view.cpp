@@ -1,14 +1,19 @@
 #include "gui/main_window_view.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 
 #include "analysis/check_list.h"
 #include "gui/binders.h"
@@ -43,6 +48,50 @@ int SmallestAccepted(int limit, const std::function<bool(int)>& accepts) {
   }
   return low;
 }
+
+// A folder dropped from a file manager onto a folder field fills the field
+// with its path, as the folder picker would; anything else is refused.
+class FolderDrop : public QObject {
+ public:
+  FolderDrop(TEdit& edit, QLineEdit& widget) : QObject(&widget), m_edit(edit) {
+    widget.setAcceptDrops(true);
+    widget.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (DroppedFolder(drag->mimeData()).isEmpty()) drag->ignore();
+      else drag->acceptProposedAction();
+      return true;
+    }
+    if (event->type() != QEvent::Drop) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString folder = DroppedFolder(drop->mimeData());
+    if (folder.isEmpty()) {
+      drop->ignore();
+      return true;
+    }
+    drop->acceptProposedAction();
+    RunUserAction([this, folder] { m_edit.SetText(FromQString(folder)); });
+    return true;
+  }
+
+ private:
+  // The one local folder the data names, without a trailing separator
+  // except for the root; empty otherwise.
+  static QString DroppedFolder(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) return {};
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+  }
+
+  TEdit& m_edit;
+};
 
 }  // namespace
 
@@ -96,7 +145,8 @@ void MainWindowView::BuildControls() {
   std::vector<QWidget*> labels;
   for (const auto& [label, edit] : fields) {
     labels.push_back(BindLabel(*label, m_client));
-    BindEdit(*edit, m_client);
+    QLineEdit* widget = BindEdit(*edit, m_client);
+    if (edit == &f.Edit1 || edit == &f.Edit2) new FolderDrop(*edit, *widget);
   }
   labels.push_back(BindLabel(f.Label4, m_client));
   // Each label was fitted to its own width; they read as one column only

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QStatusBar>
 #include <filesystem>
 
@@ -221,6 +223,28 @@ TEST_F(WindowMainTest, SpaceFlipsTheMarksOfTheSelectedRows) {
   Grid().selectionModel()->setCurrentIndex(model->index(2, colFile - 1), QItemSelectionModel::NoUpdate);
   QTest::keyClick(&Grid(), Qt::Key_Space);
   EXPECT_EQ(marks(), "0|0|0||");
+}
+
+// A folder dropped on a folder field fills it; a file is refused.
+TEST_F(WindowMainTest, AFolderDroppedOnAFolderFieldFillsIt) {
+  TempDir folder;
+  WriteSmallTree(folder);
+  const auto drop = [](QWidget* target, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    return enter.isAccepted();
+  };
+  EXPECT_TRUE(drop(Find<QLineEdit>("Edit1"), folder / "src/"));
+  EXPECT_EQ(Form().Edit1.Text(), PathToText(folder / "src"));
+  EXPECT_TRUE(drop(Find<QLineEdit>("Edit2"), folder.Path()));
+  EXPECT_EQ(Form().Edit2.Text(), PathToText(folder.Path()));
+  EXPECT_FALSE(drop(Find<QLineEdit>("Edit1"), folder / "src/b.c"));
+  EXPECT_EQ(Form().Edit1.Text(), PathToText(folder / "src"));
 }
 
 TEST_F(WindowMainTest, OptionBoxesReMarkRows) {
