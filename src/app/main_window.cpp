@@ -76,6 +76,7 @@ void TForm1::ApplySettings(TSettingsRead read) {
   Edit3.SetText(read.editor);
   Edit4.SetText(read.compare);
   savedStyleName = std::move(read.style);
+  windowPlace = read.window;
   exclusionStaging = std::move(read.exclusion);
   languageStaging = std::move(read.languages);
   languageEntryCount = read.languageCount;
@@ -113,6 +114,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
   settings.compare = Edit4.Text();
   const int selected = ComboBox1.ItemIndex();
   if (selected >= 0) settings.style = ComboBox1.Items()[static_cast<std::size_t>(selected)];
+  settings.window = windowPlace;
   if (Form2) settings.exclusion = &Form2->Memo1.Lines();
   if (Form3) settings.languageTable = &Form3->StringGrid1;
   try {

@@ -3,6 +3,7 @@
 // TForm1Controls; this class adds the event handlers.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/settings.h"
@@ -20,6 +21,9 @@ class TForm1 : public TForm1Controls {
   // one (settingsPath, inherited), or none at all (nothing read, nothing
   // written at close).
   bool noSettingsFile = false;
+  // The window's place: read from the settings at creation, set by the
+  // window before it closes, written with the settings.
+  std::optional<TWindowPlace> windowPlace;
 
   // Window events.
   // Program folder, settings path, caption, check-list columns, settings

@@ -3,6 +3,7 @@
 // visual style, the exclusion list and the language table. Read once when
 // the main window is created, written once when it closes.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ inline constexpr int kMaxLanguageSections = 100;
 // A staging field holds at most this many bytes of cp932.
 inline constexpr std::size_t kStagingFieldBytes = 63;
 
+// The main window's frame position and client size ("WINDOW": LEFT, TOP,
+// WIDTH, HEIGHT), as the window last closed.
+struct TWindowPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
 // What the reading gives.
 struct TSettingsRead {
   UString srcDir, saveDir, editor, compare;  // Edit1 to Edit4
@@ -26,6 +33,7 @@ struct TSettingsRead {
   std::vector<UString> exclusion;            // up to the first empty string, at most 2000
   TLanguageStaging languages{};              // fields in cp932, cut at 63 bytes
   int languageCount = 0;                     // entries from LNGTYP0 up to the first empty EXT
+  std::optional<TWindowPlace> window;        // all four keys whole numbers, size positive
 };
 
 // What the writing takes.
@@ -34,6 +42,7 @@ struct TSettingsWrite {
   UString style;                               // "" when no style entry is selected
   const TStringList* exclusion = nullptr;      // every line, empty ones included
   const TStringGrid* languageTable = nullptr;  // rows whose column 2 is not empty
+  std::optional<TWindowPlace> window;          // written only when set
 };
 
 // Where the settings live: Larkspire.ini in `programFolder` (ending with a

@@ -206,6 +206,17 @@ QSize MainWindowView::ClientFor(QSize window) const {
   return room.expandedTo(m_designMinimum);
 }
 
+bool MainWindowView::RestorePlace() {
+  if (!m_form.windowPlace) return false;
+  const TWindowPlace& place = *m_form.windowPlace;
+  const QPoint topLeft(place.left, place.top);
+  const QScreen* screen = QGuiApplication::screenAt(topLeft);
+  if (!screen || !screen->availableGeometry().contains(topLeft)) return false;
+  resize(QSize(place.width, place.height).expandedTo(minimumSize()).boundedTo(ScreenRoom()));
+  move(topLeft);
+  return true;
+}
+
 void MainWindowView::CenterOnScreen() {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -256,6 +267,7 @@ void MainWindowView::closeEvent(QCloseEvent* event) {
     m_closeWhenIdle->start();
     return;
   }
+  m_form.windowPlace = TWindowPlace{x(), y(), width(), height()};
   bool canClose = true;
   RunUserAction([&] { m_form.FormCloseQuery(canClose); });
   if (canClose) event->accept();

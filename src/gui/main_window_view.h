@@ -29,6 +29,9 @@ class MainWindowView : public QWidget {
   TForm1& Form() const { return m_form; }
   // Moves the window to the middle of its screen, its frame kept on it.
   void CenterOnScreen();
+  // Gives the window the place stored in the settings, when there is one
+  // and its top left lies on a screen; false otherwise.
+  bool RestorePlace();
 
   // The frame the size limits were set for: 8-pixel borders and a 31-pixel
   // title bar around the client area. The limits are applied to the client

@@ -458,9 +458,21 @@ TEST_F(WindowMainTest, ClosingWritesTheSettingsAndStaysOpenWhenThatFails) {
   EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
 
   Form().settingsPath = folder / "Larkspire.ini";
+  Main().resize(1300, 900);
+  Main().move(30, 40);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(Main().close());
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_NE(testsupport::ReadBytes(folder / "Larkspire.ini").find("SRCDIR=/src"), std::string::npos);
+  const std::string written = testsupport::ReadBytes(folder / "Larkspire.ini");
+  EXPECT_NE(written.find("SRCDIR=/src"), std::string::npos);
+  EXPECT_NE(written.find("WIDTH=1300\r\nHEIGHT=900\r\n"), std::string::npos) << written;
+
+  // The next window opens where this one closed.
+  auto nextForms = CreateForms(host, folder / "Larkspire.ini");
+  MainWindowView restored(nextForms->form1, host);
+  ASSERT_TRUE(restored.RestorePlace());
+  EXPECT_EQ(restored.size(), QSize(1300, 900));
+  EXPECT_EQ(restored.pos(), Main().pos());
 }
 
 // Closing during either run asks first; Yes stops the run, which says so,
