@@ -52,7 +52,9 @@ void TForm1::ToggleMarks(const std::vector<int>& rows) {
     StringGrid1.SetCell(colCheck, row, StringGrid1.CellEquals(colCheck, row, u"1") ? u"0" : u"1");
     flipped = true;
   }
-  if (flipped) StringGrid1.Refresh();
+  if (!flipped) return;
+  m_marksChanged = true;
+  StringGrid1.Refresh();
 }
 
 void TForm1::BitBtn6Click() {

@@ -191,18 +191,26 @@ void TForm1::ComboBox1Click() {
 
 void TForm1::ClearCheckList() { larkspire::ClearCheckList(StringGrid1); }
 
+bool TForm1::MayDropMarks() {
+  if (!m_marksChanged || CheckListIsEmpty(StringGrid1)) return true;
+  return host.MessageBox(messages::kDropChangedMarks, kApplicationTitle, TMsgButtons::YesNo, TMsgIcon::Question) ==
+         TModalResult::Yes;
+}
+
 void TForm1::BitBtn8Click() {
   // A run reads the exclusion list while it works; editing it then would
   // change the rules half-way.
-  if (RunInProgress() || !Form2) return;
+  if (RunInProgress() || !Form2 || !MayDropMarks()) return;
   host.ShowModal(*Form2);
   ClearCheckList();
+  m_marksChanged = false;
 }
 
 void TForm1::BitBtn9Click() {
-  if (RunInProgress() || !Form3) return;
+  if (RunInProgress() || !Form3 || !MayDropMarks()) return;
   host.ShowModal(*Form3);
   ClearCheckList();
+  m_marksChanged = false;
 }
 
 }  // namespace larkspire

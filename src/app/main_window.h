@@ -63,7 +63,8 @@ class TForm1 : public TForm1Controls {
   // key on the selected rows), as a click on its box does.
   void ToggleMarks(const std::vector<int>& rows);
   // Dialogs: shown modally, then the check list is emptied; nothing while
-  // a run is in progress.
+  // a run is in progress, nor when the user declines to drop the marks he
+  // changed.
   void BitBtn8Click();
   void BitBtn9Click();
   // Bulk marking.
@@ -91,7 +92,12 @@ class TForm1 : public TForm1Controls {
   void SetUpCheckList();
   void ApplySettings(TSettingsRead read);
   void RestoreStyle();
+  // Asks before a dialog empties a list whose marks the user changed; true
+  // when the list may go.
+  bool MayDropMarks();
   UString m_currentStyle;
+  // The user flipped a mark or used a bulk box since the list was made.
+  bool m_marksChanged = false;
 };
 
 }  // namespace larkspire

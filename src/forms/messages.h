@@ -97,6 +97,10 @@ inline constexpr char16_t kProgramsFilter[] = u"Programs (*)|*";
 inline constexpr char16_t kOpenWithoutLineBreaks[] =
     u"改行コードの無いファイルを開けるエディタ以外では\n無応答になったり強制終了する場合があります。\n開いて宜しいですか？";
 
+// Main window: the question before a dialog empties a check list whose
+// marks the user changed.
+inline constexpr char16_t kDropChangedMarks[] = u"チェックリストの変更は失われます。\n開いてよろしいですか？";
+
 // Exclusion-list dialog (TForm2): its caption, file dialogs and error.
 inline constexpr char16_t kExclusionDialogCaption[] = u"除外する文字列一覧";
 inline constexpr char16_t kExclusionLoadTitle[] = u"除外リストファイル読み込み";

@@ -335,6 +335,41 @@ TEST_F(MainWindowTest, ClosingEitherDialogEmptiesTheCheckList) {
   EXPECT_EQ(forms->form3.Caption(), u"拡張子と言語のコメント記号設定");
 }
 
+// A dialog empties the list at once unless the user changed its marks;
+// then it asks first, and No leaves the dialog closed and the list as it is.
+TEST_F(MainWindowTest, ADialogAsksBeforeDroppingChangedMarks) {
+  WriteBytes(folder / "src/a.c", "int x; // c\n");
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  form.Edit1.SetText(PathToText(folder / "src"));
+  form.BitBtn3Click();
+  form.BitBtn8Click();  // marks as found: no question
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(host.shownForms.size(), 1u);
+  EXPECT_TRUE(CheckListIsEmpty(form.StringGrid1));
+
+  form.BitBtn3Click();
+  form.ToggleMarks({1});
+  host.boxAnswers = {TModalResult::No};
+  form.BitBtn9Click();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, messages::kDropChangedMarks);
+  EXPECT_EQ(host.boxes[0].buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(host.shownForms.size(), 1u);
+  EXPECT_EQ(form.StringGrid1.Cell(colCheck, 1), u"0");
+  host.boxAnswers = {TModalResult::Yes};
+  form.BitBtn9Click();
+  EXPECT_EQ(host.shownForms.size(), 2u);
+  EXPECT_TRUE(CheckListIsEmpty(form.StringGrid1));
+
+  // A bulk box changes marks too.
+  form.BitBtn3Click();
+  form.CheckBox2.SetChecked(false);
+  form.CheckBox2Click();
+  form.BitBtn8Click();
+  EXPECT_EQ(host.boxes.size(), 3u);
+}
+
 TEST_F(MainWindowTest, DialogsDoNotOpenDuringARun) {
   auto forms = Start();
   TForm1& form = forms->form1;
