@@ -38,8 +38,14 @@ inline constexpr std::array<int, kCheckListColumns> kCheckListWidths = {40, 40, 
 inline constexpr char16_t kNoComment[] = u"コメントなし";
 
 // Empties the list: columns 1 to ColCount-1 of rows 1 to RowCount-1 become
-// empty, then RowCount = 2. Column 0 is kept.
+// empty, then RowCount = 2. Row 1 keeps its number; every other row is
+// emptied whole, also beyond RowCount, so that no later, shorter list shows
+// a number left from this one.
 void ClearCheckList(TStringGrid& grid);
+
+// A row shows the removal mark's box, and the mark can be flipped, only
+// when it is a data row that names a file.
+bool RowShowsBox(const TStringGrid& grid, int row);
 
 // The list counts as non-empty when it has more than two rows or row 1
 // names a file.

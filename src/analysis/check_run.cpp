@@ -33,7 +33,15 @@ void SearchFolder(TForm1Controls& form, const std::string& folder, std::vector<s
   errno = 0;
   if (!ListDirectory(folder, entries)) {
     const int code = errno != 0 ? errno : EIO;
-    form.LogSkipped(PathToText(folder) + msg::kLogFolderUnreadable + u" (" + FromUtf8(ErrnoText(code)) + u")");
+    const UString reason = FromUtf8(ErrnoText(code));
+    form.LogSkipped(PathToText(folder) + msg::kLogFolderUnreadable + u" (" + reason + u")", depth == 0);
+    if (depth == 0) {
+      // Nothing at all can be listed: the last run's count must not stay
+      // on show as if it were this run's.
+      form.StatusBar1.SetSimpleText(u"");
+      form.host.MessageBox(UString(msg::kSourceFolderUnreadable) + u"\n" + PathToText(folder) + u"\n" + reason,
+                           kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
+    }
     return;
   }
   const std::string prefix = EndsWithDelimiter(folder) ? folder : folder + kPathDelim;

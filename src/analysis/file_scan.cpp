@@ -280,7 +280,11 @@ void TLineWalk::WriteRow(int n, int pos, int endLine, int endPos, UStringView li
   if (endLine >= 0) cells[count++] = {colEndLine, endLineText.View()};
   cells[count++] = {colStartPos, startPos.View()};
   if (endLine >= 0) cells[count++] = {colEndPos, endPosText.View()};
-  cells[count++] = {colContent, line};
+  // An EUC-JP code of another form is shown as its character; the file
+  // itself is rewritten from its bytes, never from this column.
+  UString shown;
+  if (m_facts.encoding == u"EUC" && std::ranges::any_of(line, IsByteEscape)) shown = ShowEucOtherForms(line);
+  cells[count++] = {colContent, shown.empty() ? line : UStringView(shown)};
   cells[count++] = {colMarker, marker};
   cells[count++] = {colEncoding, m_facts.encoding};
   cells[count++] = {colLineBreak, m_facts.lineBreak};

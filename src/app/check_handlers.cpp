@@ -6,6 +6,10 @@ namespace larkspire {
 
 // A second press during a check run stops it; during a convert run the
 // press does nothing (CheckRun decides both).
-void TForm1::BitBtn3Click() { CheckRun(*this); }
+void TForm1::BitBtn3Click() {
+  // A new list starts with the marks as found (a stop request keeps them).
+  if (!RunInProgress()) m_marksChanged = false;
+  CheckRun(*this);
+}
 
 }  // namespace larkspire

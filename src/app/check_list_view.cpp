@@ -36,15 +36,25 @@ void TForm1::StringGrid1MouseDown(TMouseButton button, int x, int y) {
   if (!StringGrid1.MouseToCell(x, y, col, row)) return;
   if (row < StringGrid1.FixedRows) return;
   if (col == colRun && button == TMouseButton::mbLeft) {
-    // Only a row that shows a box has a mark to flip.
-    if (StringGrid1.CellIsEmpty(colNo, row)) return;
-    StringGrid1.SetCell(colCheck, row, StringGrid1.CellEquals(colCheck, row, u"1") ? u"0" : u"1");
-    StringGrid1.Refresh();
+    ToggleMarks({row});
   } else if (col == colFile && button == TMouseButton::mbLeft) {
     StartComparisonTool(*this, row);
   } else if (col == colFile && button == TMouseButton::mbRight) {
     OpenConvertedCopy(*this, row);
   }
+}
+
+void TForm1::ToggleMarks(const std::vector<int>& rows) {
+  bool flipped = false;
+  for (const int row : rows) {
+    // Only a row that shows a box has a mark to flip.
+    if (!RowShowsBox(StringGrid1, row)) continue;
+    StringGrid1.SetCell(colCheck, row, StringGrid1.CellEquals(colCheck, row, u"1") ? u"0" : u"1");
+    flipped = true;
+  }
+  if (!flipped) return;
+  m_marksChanged = true;
+  StringGrid1.Refresh();
 }
 
 void TForm1::BitBtn6Click() {

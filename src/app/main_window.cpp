@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+
 #include "analysis/check_list.h"
 #include "app/settings.h"
 #include "app/styles.h"
@@ -75,6 +77,7 @@ void TForm1::ApplySettings(TSettingsRead read) {
   Edit4.SetText(read.compare);
   savedStyleName = std::move(read.style);
   CheckBox12.SetChecked(read.safeLexing);
+  windowPlace = read.window;
   exclusionStaging = std::move(read.exclusion);
   languageStaging = std::move(read.languages);
   languageEntryCount = read.languageCount;
@@ -83,11 +86,10 @@ void TForm1::ApplySettings(TSettingsRead read) {
 void TForm1::RestoreStyle() {
   ComboBox1.ClearItems();
   for (const auto& name : StyleNames()) ComboBox1.AddItem(name);
-  // Only an exact name is restored, and never the system style: the start
-  // style stays otherwise.
+  // Only an exact name is restored; the system style too, so that a choice
+  // survives every restart.
   for (const auto& name : StyleNames()) {
-    if (name != savedStyleName || name == kSystemStyle) continue;
-    ComboBox1.SetText(name);
+    if (name != savedStyleName) continue;
     try {
       TrySetStyle(name);
     } catch (...) {
@@ -95,6 +97,13 @@ void TForm1::RestoreStyle() {
     }
     break;
   }
+  // The box shows the style in force, selected, so that closing stores it
+  // again even when the user never touched the box.
+  const auto& items = ComboBox1.Items();
+  const auto active = std::find(items.begin(), items.end(), m_currentStyle);
+  if (active == items.end()) return;
+  ComboBox1.SetItemIndex(static_cast<int>(active - items.begin()));
+  ComboBox1.SetText(m_currentStyle);
 }
 
 void TForm1::FormCloseQuery(bool& canClose) {
@@ -107,6 +116,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
   const int selected = ComboBox1.ItemIndex();
   if (selected >= 0) settings.style = ComboBox1.Items()[static_cast<std::size_t>(selected)];
   settings.safeLexing = SafeLexing();
+  settings.window = windowPlace;
   if (Form2) settings.exclusion = &Form2->Memo1.Lines();
   if (Form3) settings.languageTable = &Form3->StringGrid1;
   try {
@@ -115,6 +125,15 @@ void TForm1::FormCloseQuery(bool& canClose) {
     host.ShowError(error.Message());
     canClose = false;
   }
+}
+
+bool TForm1::StopRunToClose() {
+  if (abortFlag != 0) return true;
+  if (host.MessageBox(messages::kStopRunToClose, kApplicationTitle, TMsgButtons::YesNo, TMsgIcon::Question) !=
+      TModalResult::Yes)
+    return false;
+  abortFlag = 1;
+  return true;
 }
 
 void TForm1::FormDestroy() {
@@ -174,18 +193,26 @@ void TForm1::ComboBox1Click() {
 
 void TForm1::ClearCheckList() { larkspire::ClearCheckList(StringGrid1); }
 
+bool TForm1::MayDropMarks() {
+  if (!m_marksChanged || CheckListIsEmpty(StringGrid1)) return true;
+  return host.MessageBox(messages::kDropChangedMarks, kApplicationTitle, TMsgButtons::YesNo, TMsgIcon::Question) ==
+         TModalResult::Yes;
+}
+
 void TForm1::BitBtn8Click() {
   // A run reads the exclusion list while it works; editing it then would
   // change the rules half-way.
-  if (RunInProgress() || !Form2) return;
+  if (RunInProgress() || !Form2 || !MayDropMarks()) return;
   host.ShowModal(*Form2);
   ClearCheckList();
+  m_marksChanged = false;
 }
 
 void TForm1::BitBtn9Click() {
-  if (RunInProgress() || !Form3) return;
+  if (RunInProgress() || !Form3 || !MayDropMarks()) return;
   host.ShowModal(*Form3);
   ClearCheckList();
+  m_marksChanged = false;
 }
 
 }  // namespace larkspire

@@ -3,6 +3,7 @@
 // TForm1Controls; this class adds the event handlers.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/settings.h"
@@ -20,6 +21,9 @@ class TForm1 : public TForm1Controls {
   // one (settingsPath, inherited), or none at all (nothing read, nothing
   // written at close).
   bool noSettingsFile = false;
+  // The window's place: read from the settings at creation, set by the
+  // window before it closes, written with the settings.
+  std::optional<TWindowPlace> windowPlace;
 
   // Window events.
   // Program folder, settings path, caption, check-list columns, settings
@@ -28,6 +32,11 @@ class TForm1 : public TForm1Controls {
   // Writes the settings; a failed write shows the error and sets canClose
   // to false.
   void FormCloseQuery(bool& canClose);
+  // Closing while a run is in progress: asks (Yes/No) whether to stop the
+  // run. Yes sets the abort flag, so the run stops, says so and the window
+  // closes when it has ended; true then, and on every later call until the
+  // run ends without asking again. No: false, the run goes on.
+  bool StopRunToClose();
   // Frees the exclusion staging list.
   void FormDestroy();
   // Refuses (resize = false) a frame below 1200 x 700.
@@ -50,8 +59,12 @@ class TForm1 : public TForm1Controls {
   void BitBtn6Click();
   void ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath);
   void StringGrid1MouseDown(TMouseButton button, int x, int y);
+  // Flips the removal mark of each of `rows` that shows a box (the Space
+  // key on the selected rows), as a click on its box does.
+  void ToggleMarks(const std::vector<int>& rows);
   // Dialogs: shown modally, then the check list is emptied; nothing while
-  // a run is in progress.
+  // a run is in progress, nor when the user declines to drop the marks he
+  // changed.
   void BitBtn8Click();
   void BitBtn9Click();
   // Bulk marking.
@@ -79,7 +92,12 @@ class TForm1 : public TForm1Controls {
   void SetUpCheckList();
   void ApplySettings(TSettingsRead read);
   void RestoreStyle();
+  // Asks before a dialog empties a list whose marks the user changed; true
+  // when the list may go.
+  bool MayDropMarks();
   UString m_currentStyle;
+  // The user flipped a mark or used a bulk box since the list was made.
+  bool m_marksChanged = false;
 };
 
 }  // namespace larkspire

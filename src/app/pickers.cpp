@@ -29,6 +29,18 @@ UString FolderForField(UStringView folder) {
   return UString(folder);
 }
 
+// Where a picker opens: the folder the field names (a folder picker) or
+// holds the field's program (a program picker), when it exists; the
+// program folder otherwise.
+UString StartFolder(const TForm1& form, const TPickerDesign& design, UStringView fieldText) {
+  if (!fieldText.empty()) {
+    const std::string path = TextToPath(fieldText);
+    const std::string folder = design.folder && DirectoryExists(path) ? path : ExtractFileDir(path);
+    if (!folder.empty() && DirectoryExists(folder)) return PathToText(folder);
+  }
+  return PathToText(form.programFolder);
+}
+
 void Pick(TForm1& form, const TPickerDesign& design, TEdit& field) {
   TOpenDialog& dialog = form.OpenDialog1;
   dialog.DialogKind = design.folder ? TFileDialog::Kind::Folder : TFileDialog::Kind::Open;
@@ -38,7 +50,7 @@ void Pick(TForm1& form, const TPickerDesign& design, TEdit& field) {
   dialog.FilterIndex = 1;
   // The folder dialog has no file name to preset.
   dialog.FileName.clear();
-  dialog.InitialDir = PathToText(form.programFolder);
+  dialog.InitialDir = StartFolder(form, design, field.Text());
   if (!form.host.Execute(dialog)) return;
   field.SetText(design.folder ? FolderForField(dialog.FileName) : dialog.FileName);
 }

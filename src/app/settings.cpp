@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/codepage.h"
@@ -100,6 +101,24 @@ std::string DefaultSettingsPath(const std::string& programFolder) {
   return config + "larkspire/" + kSettingsFileName;
 }
 
+namespace {
+
+constexpr const char16_t* kWindowPlaceKeys[] = {u"LEFT", u"TOP", u"WIDTH", u"HEIGHT"};
+
+std::optional<TWindowPlace> ReadWindowPlace(const TIniFile& ini) {
+  int values[4] = {};
+  for (std::size_t i = 0; i < std::size(kWindowPlaceKeys); ++i) {
+    const std::string text = ToUtf8(ini.ReadString(kWindow, kWindowPlaceKeys[i]));
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, values[i]);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  }
+  if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
+  return TWindowPlace{values[0], values[1], values[2], values[3]};
+}
+
+}  // namespace
+
 TSettingsRead ReadSettings(const std::string& path) {
   TSettingsRead out;
   if (path.empty()) return out;
@@ -110,6 +129,7 @@ TSettingsRead ReadSettings(const std::string& path) {
   out.compare = ini.ReadString(kFile, u"COMPARE");
   out.style = ini.ReadString(kWindow, u"STYLE");
   out.safeLexing = ini.ReadString(kOption, kSafeLexing) == u"1";
+  out.window = ReadWindowPlace(ini);
   for (int n = 0; n < kMaxExclusionStrings; ++n) {
     UString value = ini.ReadString(kWords, ListKey(n));
     if (value.empty()) break;
@@ -143,6 +163,11 @@ void WriteSettings(const std::string& path, const TSettingsWrite& settings) {
   ini.WriteString(kFile, u"COMPARE", settings.compare);
   ini.WriteString(kWindow, u"STYLE", settings.style);
   if (settings.safeLexing) ini.WriteString(kOption, kSafeLexing, *settings.safeLexing ? u"1" : u"0");
+  if (const auto& place = settings.window) {
+    const int values[] = {place->left, place->top, place->width, place->height};
+    for (std::size_t i = 0; i < std::size(kWindowPlaceKeys); ++i)
+      ini.WriteString(kWindow, kWindowPlaceKeys[i], IntToStr(values[i]));
+  }
 
   const int lines = settings.exclusion ? settings.exclusion->Count() : 0;
   for (int n = 0; n < lines; ++n) ini.WriteString(kWords, ListKey(n), (*settings.exclusion)[n]);

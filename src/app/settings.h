@@ -20,6 +20,12 @@ inline constexpr int kMaxLanguageSections = 100;
 // A staging field holds at most this many bytes of cp932.
 inline constexpr std::size_t kStagingFieldBytes = 63;
 
+// The main window's frame position and client size ("WINDOW": LEFT, TOP,
+// WIDTH, HEIGHT), as the window last closed.
+struct TWindowPlace {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
 // What the reading gives.
 struct TSettingsRead {
   UString srcDir, saveDir, editor, compare;  // Edit1 to Edit4
@@ -28,6 +34,7 @@ struct TSettingsRead {
   TLanguageStaging languages{};              // fields in cp932, cut at 63 bytes
   int languageCount = 0;                     // entries from LNGTYP0 up to the first empty EXT
   bool safeLexing = false;                   // OPTION/SAFELEXING is "1"
+  std::optional<TWindowPlace> window;        // all four keys whole numbers, size positive
 };
 
 // What the writing takes.
@@ -37,6 +44,7 @@ struct TSettingsWrite {
   const TStringList* exclusion = nullptr;      // every line, empty ones included
   const TStringGrid* languageTable = nullptr;  // rows whose column 2 is not empty
   std::optional<bool> safeLexing = std::nullopt;  // OPTION/SAFELEXING "1" or "0"; not written when absent
+  std::optional<TWindowPlace> window;          // written only when set
 };
 
 // Where the settings live: Larkspire.ini in `programFolder` (ending with a

@@ -70,9 +70,9 @@ constexpr char16_t kSafeLexingHint[] =
     u"文字列・正規表現内の記号を無視 (言語別解析): 言語ごとの規則 (文字列、文字、正規表現、テンプレート、ヒアドキュメント、マークアップ) で読み、"
     u"その中のコメント記号はコメントとしません。判断のつかない箇所は削除しません。"
     u"ファイルチェックの時の設定で一覧を作り、変換もその一覧どおりに行います。";
-constexpr char16_t kEditorHint[] =
-    u"サクラエディタやemエディタなどをお勧めします。 https://sakura-editor.github.io/";
-constexpr char16_t kCompareHint[] = u"Rekisaなどをお勧めします。";
+// Tools a Linux desktop has in its package lists.
+constexpr char16_t kEditorHint[] = u"gedit、kate、mousepadなどをお勧めします。 (/usr/bin/gedit など)";
+constexpr char16_t kCompareHint[] = u"meld、kdiff3などをお勧めします。 (/usr/bin/meld など)";
 
 }  // namespace
 

@@ -16,6 +16,8 @@ namespace messages {
 
 // Both runs: message box, status bar and run log.
 inline constexpr char16_t kAborted[] = u"中断しました";
+// Both runs: the question when the window is closed during one.
+inline constexpr char16_t kStopRunToClose[] = u"処理を実行中です。\n中断して終了しますか？";
 
 // Check run and file scan.
 // - Appended to a path in the run log.
@@ -31,6 +33,7 @@ inline constexpr char16_t kReasonEmpty[] = u"空のファイルです";
 inline constexpr char16_t kReasonDanglingLink[] = u"リンク先がありません";
 // - Message box, followed by the path and the reason.
 inline constexpr char16_t kCannotRead[] = u"ファイルが読み込めませんでした。";
+inline constexpr char16_t kSourceFolderUnreadable[] = u"変換元フォルダが読み込めませんでした。";
 // - Status bar and run log: "%d行見つかりました。" with the number in front.
 inline constexpr char16_t kRowsFoundSuffix[] = u"行見つかりました。";
 
@@ -93,6 +96,10 @@ inline constexpr char16_t kAllFilesFilter[] = u"All files (*.*)|*.*";
 inline constexpr char16_t kProgramsFilter[] = u"Programs (*)|*";
 inline constexpr char16_t kOpenWithoutLineBreaks[] =
     u"改行コードの無いファイルを開けるエディタ以外では\n無応答になったり強制終了する場合があります。\n開いて宜しいですか？";
+
+// Main window: the question before a dialog empties a check list whose
+// marks the user changed.
+inline constexpr char16_t kDropChangedMarks[] = u"チェックリストの変更は失われます。\n開いてよろしいですか？";
 
 // Exclusion-list dialog (TForm2): its caption, file dialogs and error.
 inline constexpr char16_t kExclusionDialogCaption[] = u"除外する文字列一覧";

@@ -142,8 +142,8 @@ class ModelCheckBox : public QCheckBox {
 // Shows a memo's lines; appends are sent as one block of new lines.
 class MemoBinder : public QObject {
  public:
-  MemoBinder(TMemo& memo, QPlainTextEdit& edit, bool readOnly)
-      : QObject(&edit), m_memo(memo), m_edit(edit), m_refresh(this, [this] { Refresh(); }) {
+  MemoBinder(TMemo& memo, QPlainTextEdit& edit, bool readOnly, bool followsLog)
+      : QObject(&edit), m_memo(memo), m_edit(edit), m_refresh(this, [this] { Refresh(); }), m_followsLog(followsLog) {
     new ModelLink(memo, this, [this](ChangeKind kind) {
       if (kind == ChangeKind::Text) m_refresh.Schedule();
     });
@@ -169,11 +169,15 @@ class MemoBinder : public QObject {
     const int count = m_memo.LineCount();
     if (m_memo.ReplaceCount() == m_shownReplace && count == m_shownLines) return;
     m_applying = true;
-    if (m_memo.ReplaceCount() != m_shownReplace || count < m_shownLines || m_shownLines == 0) {
-      m_edit.setPlainText(Join(m_memo.Lines(), 0));
-    } else {
-      // appendPlainText keeps the view at the bottom when it was there.
-      m_edit.appendPlainText(Join(m_memo.Lines(), m_shownLines));
+    QScrollBar* bar = m_edit.verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    const bool replaced = m_memo.ReplaceCount() != m_shownReplace || count < m_shownLines || m_shownLines == 0;
+    if (replaced) m_edit.setPlainText(Join(m_memo.Lines(), 0));
+    else m_edit.appendPlainText(Join(m_memo.Lines(), m_shownLines));
+    // A log follows its new lines unless the user scrolled up to read.
+    if (m_followsLog && (replaced || atEnd)) {
+      m_edit.moveCursor(QTextCursor::End);
+      bar->setValue(bar->maximum());
     }
     m_applying = false;
     m_shownReplace = m_memo.ReplaceCount();
@@ -202,6 +206,7 @@ class MemoBinder : public QObject {
   unsigned long m_shownReplace = 0;
   int m_shownLines = 0;
   bool m_applying = false;
+  bool m_followsLog = false;
 };
 
 }  // namespace
@@ -233,6 +238,19 @@ void FitFontToWidth(QWidget& widget, int width) {
   while (widget.sizeHint().width() > width && pixels > 9) {
     font.setPixelSize(--pixels);
     widget.setFont(font);
+  }
+}
+
+void UniteFonts(const std::vector<QWidget*>& widgets) {
+  int pixels = 0;
+  for (const QWidget* widget : widgets) {
+    const int size = QFontInfo(widget->font()).pixelSize();
+    if (pixels == 0 || size < pixels) pixels = size;
+  }
+  for (QWidget* widget : widgets) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
   }
 }
 
@@ -375,14 +393,16 @@ QStatusBar* BindStatusBar(TStatusBar& bar, QWidget* parent) {
   return widget;
 }
 
-QPlainTextEdit* BindMemo(TMemo& memo, QWidget* parent, bool readOnly) {
+QPlainTextEdit* BindMemo(TMemo& memo, QWidget* parent, bool readOnly, bool followsLog) {
   auto* widget = new QPlainTextEdit(parent);
   widget->setLineWrapMode(memo.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   widget->setReadOnly(readOnly);
+  // Read-only text is still read with the keyboard (Ctrl+End, Page Down).
+  if (readOnly) widget->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   // Logs and file views: plain text, never a rich-text interpretation.
   widget->setUndoRedoEnabled(!readOnly);
   BindControl(memo, *widget);
-  new MemoBinder(memo, *widget, readOnly);
+  new MemoBinder(memo, *widget, readOnly, followsLog);
   return widget;
 }
 

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <functional>
+#include <vector>
 
 #include "platform/controls.h"
 
@@ -79,6 +80,8 @@ void BindControl(TControl& control, QWidget& widget);
 // Sets the widget's font to the largest pixel size, down to 9, at which its
 // natural width fits `width`; used where a designed width is tight.
 void FitFontToWidth(QWidget& widget, int width);
+// Gives every widget the smallest of their fonts' pixel sizes.
+void UniteFonts(const std::vector<QWidget*>& widgets);
 
 // The property that marks the widget of a default button (TButton::Default):
 // a window that is no dialog presses it on Enter.
@@ -99,6 +102,8 @@ QLabel* BindLabel(TLabel& label, QWidget* parent);
 QStatusBar* BindStatusBar(TStatusBar& bar, QWidget* parent);
 // A memo. Changes are shown once per event-loop turn, appended lines as a
 // delta. `readOnly` false: the user's edits become the model's lines.
-QPlainTextEdit* BindMemo(TMemo& memo, QWidget* parent, bool readOnly);
+// A log (`followsLog`) keeps its last line in view while lines are added,
+// unless the user has scrolled up; a new log starts at its end.
+QPlainTextEdit* BindMemo(TMemo& memo, QWidget* parent, bool readOnly, bool followsLog = false);
 
 }  // namespace larkspire

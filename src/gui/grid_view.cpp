@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -123,6 +124,7 @@ GridView::GridView(TStringGrid& grid, Options options, QWidget* parent)
   columns->setHighlightSections(false);
   columns->setStretchLastSection(false);
 
+  m_wholeTexts = std::move(options.wholeTexts);
   if (options.checkBox)
     setItemDelegateForColumn(m_model.ViewColumn(options.checkBoxColumn),
                              new CheckBoxDelegate(m_model, std::move(options.checkBox), this));
@@ -146,11 +148,40 @@ GridView::GridView(TStringGrid& grid, Options options, QWidget* parent)
 
 GridView::~GridView() { m_grid.HitTest = nullptr; }
 
+void GridView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->modifiers() != Qt::NoModifier || !onSpace) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.push_back(m_model.GridRow(index.row()));
+  if (rows.empty() && currentIndex().isValid()) rows.push_back(m_model.GridRow(currentIndex().row()));
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  RunUserAction([this, rows] { onSpace(rows); });
+  event->accept();
+}
+
+int GridView::WholeTextWidth(int column) const {
+  // A designed width narrower than its header (at the font in use) would
+  // cut the header; so would a known text of the column.
+  const QHeaderView* columns = horizontalHeader();
+  const int headerMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns) + 6;
+  int width = 0;
+  if (m_model.HasFixedRow())
+    width = columns->fontMetrics().horizontalAdvance(m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
+            headerMargin;
+  const int gridCol = m_model.GridCol(column);
+  for (const auto& [col, text] : m_wholeTexts)
+    if (col == gridCol) width = std::max(width, fontMetrics().horizontalAdvance(text) + 12);
+  return width;
+}
+
 void GridView::ApplyWidths() {
   m_applying = true;
   QHeaderView* columns = horizontalHeader();
   for (int column = 0; column < m_model.columnCount(); ++column) {
-    const int width = m_grid.ColWidth(m_model.GridCol(column));
+    const int width = std::max(m_grid.ColWidth(m_model.GridCol(column)), WholeTextWidth(column));
     if (columns->sectionSize(column) != width) columns->resizeSection(column, width);
   }
   if (m_model.HasFixedCol()) verticalHeader()->setFixedWidth(m_grid.ColWidth(0));

@@ -12,6 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "gui/binders.h"
 #include "platform/string_grid.h"
@@ -73,6 +75,8 @@ class GridView : public QTableView {
     int checkBoxColumn = 1;              // grid column of the boxes
     bool selectRows = false;             // whole-row selection
     bool rowsMovable = false;            // rows dragged by their fixed cell
+    // Texts a column must show whole besides its header (grid column, text).
+    std::vector<std::pair<int, QString>> wholeTexts;
   };
   GridView(TStringGrid& grid, Options options, QWidget* parent);
   ~GridView() override;
@@ -81,6 +85,9 @@ class GridView : public QTableView {
   // included), as the form's MouseDown handler takes it.
   std::function<void(TMouseButton button, int x, int y)> onMouseDown;
   std::function<void()> onDblClick;
+  // Space: the grid rows of the selected cells, or the current row when
+  // nothing is selected; in order, each once.
+  std::function<void(const std::vector<int>& rows)> onSpace;
 
   // The grid cell under (x, y) in the view's pixels; false (-1, -1) when
   // the point is on no cell.
@@ -96,11 +103,16 @@ class GridView : public QTableView {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The width column `column` of the view needs to show its header and its
+  // whole texts; 0 when none.
+  int WholeTextWidth(int column) const;
+  std::vector<std::pair<int, QString>> m_wholeTexts;
   void Sync();
   void ApplyWidths();
   void UpdateVisibleRows();

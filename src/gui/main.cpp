@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   const bool created = larkspire::RunHandler(host, [&] {
     auto forms = larkspire::CreateForms(host);
     larkspire::ApplicationWindows windows(*forms, host);
-    windows.main.CenterOnScreen();
+    if (!windows.main.RestorePlace()) windows.main.CenterOnScreen();
     windows.main.show();
     status = QApplication::exec();
     forms->form1.FormDestroy();

@@ -1,12 +1,19 @@
 #include "gui/main_window_view.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 
 #include "analysis/check_list.h"
 #include "gui/binders.h"
@@ -19,11 +26,11 @@ namespace larkspire {
 
 namespace {
 
-// A check box shows in column 1 of a listed row (column 0 filled), ticked
-// when column 2 is exactly "1".
+// A check box shows in column 1 of a listed row, ticked when column 2 is
+// exactly "1".
 CheckBoxDelegate::ShownFn CheckListBox(const TStringGrid& grid) {
   return [&grid](int col, int row, bool& ticked) {
-    if (col != colRun || row < grid.FixedRows || grid.CellIsEmpty(colNo, row)) return false;
+    if (col != colRun || !RowShowsBox(grid, row)) return false;
     ticked = grid.CellEquals(colCheck, row, u"1");
     return true;
   };
@@ -42,6 +49,50 @@ int SmallestAccepted(int limit, const std::function<bool(int)>& accepts) {
   return low;
 }
 
+// A folder dropped from a file manager onto a folder field fills the field
+// with its path, as the folder picker would; anything else is refused.
+class FolderDrop : public QObject {
+ public:
+  FolderDrop(TEdit& edit, QLineEdit& widget) : QObject(&widget), m_edit(edit) {
+    widget.setAcceptDrops(true);
+    widget.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (DroppedFolder(drag->mimeData()).isEmpty()) drag->ignore();
+      else drag->acceptProposedAction();
+      return true;
+    }
+    if (event->type() != QEvent::Drop) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString folder = DroppedFolder(drop->mimeData());
+    if (folder.isEmpty()) {
+      drop->ignore();
+      return true;
+    }
+    drop->acceptProposedAction();
+    RunUserAction([this, folder] { m_edit.SetText(FromQString(folder)); });
+    return true;
+  }
+
+ private:
+  // The one local folder the data names, without a trailing separator
+  // except for the root; empty otherwise.
+  static QString DroppedFolder(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) return {};
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+  }
+
+  TEdit& m_edit;
+};
+
 }  // namespace
 
 MainWindowView::MainWindowView(TForm1& form, QtHost& host) : QWidget(nullptr), m_form(form), m_host(host) {
@@ -50,9 +101,20 @@ MainWindowView::MainWindowView(TForm1& form, QtHost& host) : QWidget(nullptr), m
   new ModelLink(form, this, [this](ChangeKind kind) {
     if (kind == ChangeKind::Text) setWindowTitle(ToQString(m_form.Caption()));
   });
+  // The controls keep their designed places on a client widget; on a screen
+  // too small for the designed minimum (a high scale factor) the window
+  // still fits and the client scrolls.
+  m_scroll = new QScrollArea(this);
+  m_scroll->setObjectName(QStringLiteral("Form1Scroll"));
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(false);
+  m_client = new QWidget;
+  m_client->setObjectName(QStringLiteral("Form1Client"));
+  m_scroll->setWidget(m_client);
   BuildControls();
   LimitSize();
-  resize(std::max(form.ClientWidth(), minimumWidth()), std::max(form.ClientHeight(), minimumHeight()));
+  // The designed size is the preferred one, as far as the screen allows.
+  resize(QSize(form.ClientWidth(), form.ClientHeight()).expandedTo(minimumSize()).boundedTo(ScreenRoom()));
   form.OnStyleChanged = [](const UString& name) { ApplyStyle(FindStyle(name)); };
   host.SetMainWindow(this);
 }
@@ -72,33 +134,40 @@ void MainWindowView::BuildControls() {
       {&f.BitBtn7, QStyle::SP_FileIcon},               {&f.BitBtn10, QStyle::SP_FileIcon},
   };
   for (const Icon& icon : icons) {
-    QPushButton* button = BindButton(*icon.button, this);
+    QPushButton* button = BindButton(*icon.button, m_client);
     if (icon.pixmap != QStyle::SP_CustomBase) button->setIcon(style()->standardIcon(icon.pixmap));
   }
   for (TCheckBox* box : {&f.CheckBox1, &f.CheckBox3, &f.CheckBox7, &f.CheckBox5, &f.CheckBox2, &f.CheckBox4,
                          &f.CheckBox6, &f.CheckBox10, &f.CheckBox8, &f.CheckBox9, &f.CheckBox11, &f.CheckBox12})
-    BindCheckBox(*box, this);
+    BindCheckBox(*box, m_client);
   const std::pair<TLabel*, TEdit*> fields[] = {
       {&f.Label1, &f.Edit1}, {&f.Label2, &f.Edit2}, {&f.Label3, &f.Edit3}, {&f.Label5, &f.Edit4}};
+  std::vector<QWidget*> labels;
   for (const auto& [label, edit] : fields) {
-    BindLabel(*label, this);
-    BindEdit(*edit, this);
+    labels.push_back(BindLabel(*label, m_client));
+    QLineEdit* widget = BindEdit(*edit, m_client);
+    if (edit == &f.Edit1 || edit == &f.Edit2) new FolderDrop(*edit, *widget);
   }
-  BindLabel(f.Label4, this);
-  BindComboBox(f.ComboBox1, this);
-  BindButton(f.BitBtn8, this);
-  BindButton(f.BitBtn9, this);
+  labels.push_back(BindLabel(f.Label4, m_client));
+  // Each label was fitted to its own width; they read as one column only
+  // at one size.
+  UniteFonts(labels);
+  BindComboBox(f.ComboBox1, m_client);
+  BindButton(f.BitBtn8, m_client);
+  BindButton(f.BitBtn9, m_client);
 
   GridView::Options options;
   options.checkBox = CheckListBox(f.StringGrid1);
   options.checkBoxColumn = colRun;
-  m_grid = new GridView(f.StringGrid1, std::move(options), this);
+  options.wholeTexts = {{colMarker, ToQString(kNoComment)}};
+  m_grid = new GridView(f.StringGrid1, std::move(options), m_client);
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
+  m_grid->onSpace = [this](const std::vector<int>& rows) { m_form.ToggleMarks(rows); };
 
-  BindMemo(f.Memo1, this, true);
-  BindMemo(f.Memo2, this, true);
-  BindMemo(f.Memo3, this, true);
-  BindStatusBar(f.StatusBar1, this);
+  BindMemo(f.Memo1, m_client, true, true);
+  BindMemo(f.Memo2, m_client, true);
+  BindMemo(f.Memo3, m_client, true);
+  BindStatusBar(f.StatusBar1, m_client);
 }
 
 void MainWindowView::LimitSize() {
@@ -112,21 +181,58 @@ void MainWindowView::LimitSize() {
   };
   const int frameWidth = SmallestAccepted(kLarge, [&](int w) { return accepts(w, kLarge); });
   const int frameHeight = SmallestAccepted(kLarge, [&](int h) { return accepts(kLarge, h); });
-  setMinimumSize(std::max(1, frameWidth - kFrameAllowanceWidth), std::max(1, frameHeight - kFrameAllowanceHeight));
+  m_designMinimum = QSize(std::max(1, frameWidth - kFrameAllowanceWidth), std::max(1, frameHeight - kFrameAllowanceHeight));
+  // A floor larger than the screen would push the window off it.
+  setMinimumSize(m_designMinimum.boundedTo(ScreenRoom()));
+}
+
+QSize MainWindowView::ScreenRoom() const {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  const QSize room = screen->availableGeometry().size() - QSize(kFrameAllowanceWidth, kFrameAllowanceHeight);
+  return room.expandedTo(QSize(320, 240));
+}
+
+QSize MainWindowView::ClientFor(QSize window) const {
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+  const bool narrow = window.width() < m_designMinimum.width();
+  const bool low = window.height() < m_designMinimum.height();
+  QSize room = window;
+  // A scroll bar on one side takes room from the other.
+  if (low) room.rwidth() -= bar;
+  if (narrow) room.rheight() -= bar;
+  if (!narrow && room.width() < m_designMinimum.width()) room.rheight() -= bar;
+  if (!low && room.height() < m_designMinimum.height()) room.rwidth() -= bar;
+  return room.expandedTo(m_designMinimum);
+}
+
+bool MainWindowView::RestorePlace() {
+  if (!m_form.windowPlace) return false;
+  const TWindowPlace& place = *m_form.windowPlace;
+  const QPoint topLeft(place.left, place.top);
+  const QScreen* screen = QGuiApplication::screenAt(topLeft);
+  if (!screen || !screen->availableGeometry().contains(topLeft)) return false;
+  resize(QSize(place.width, place.height).expandedTo(minimumSize()).boundedTo(ScreenRoom()));
+  move(topLeft);
+  return true;
 }
 
 void MainWindowView::CenterOnScreen() {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
+  const QRect room = screen->availableGeometry();
   QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
+  frame.moveCenter(room.center());
+  // The title bar stays reachable even if the frame is larger than the room.
+  move(std::max(frame.left(), room.left()), std::max(frame.top(), room.top()));
 }
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  int frameWidth = width() + kFrameAllowanceWidth;
-  int frameHeight = height() + kFrameAllowanceHeight;
+  m_scroll->setGeometry(rect());
+  const QSize client = ClientFor(size());
+  int frameWidth = client.width() + kFrameAllowanceWidth;
+  int frameHeight = client.height() + kFrameAllowanceHeight;
   bool accepted = true;
   RunUserAction([&] { m_form.FormCanResize(frameWidth, frameHeight, accepted); });
   if (!accepted) {
@@ -136,15 +242,19 @@ void MainWindowView::resizeEvent(QResizeEvent* event) {
       QTimer::singleShot(0, this, [this, previous] { resize(previous); });
     return;
   }
-  m_form.SetClientSize(width(), height());
+  m_client->resize(client);
+  m_form.SetClientSize(client.width(), client.height());
   RunUserAction([this] { m_form.FormResize(); });
 }
 
 void MainWindowView::closeEvent(QCloseEvent* event) {
   if (m_form.RunInProgress()) {
-    // Stop the run first; the window closes once it has unwound.
-    m_form.abortFlag = 1;
+    // Stop the run first, if the user agrees; the window closes once it
+    // has unwound.
     event->ignore();
+    bool stop = false;
+    RunUserAction([&] { stop = m_form.StopRunToClose(); });
+    if (!stop) return;
     if (!m_closeWhenIdle) {
       m_closeWhenIdle = new QTimer(this);
       m_closeWhenIdle->setInterval(50);
@@ -157,6 +267,7 @@ void MainWindowView::closeEvent(QCloseEvent* event) {
     m_closeWhenIdle->start();
     return;
   }
+  m_form.windowPlace = TWindowPlace{x(), y(), width(), height()};
   bool canClose = true;
   RunUserAction([&] { m_form.FormCloseQuery(canClose); });
   if (canClose) event->accept();

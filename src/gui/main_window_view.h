@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 
+class QScrollArea;
 class QTimer;
 
 namespace larkspire {
@@ -22,9 +23,15 @@ class MainWindowView : public QWidget {
   ~MainWindowView() override;
 
   GridView* Grid() const { return m_grid; }
+  // The widget that holds the controls at their designed places: the whole
+  // window, or a part of it that scrolls when the screen is too small.
+  QWidget* Client() const { return m_client; }
   TForm1& Form() const { return m_form; }
-  // Moves the window to the middle of its screen.
+  // Moves the window to the middle of its screen, its frame kept on it.
   void CenterOnScreen();
+  // Gives the window the place stored in the settings, when there is one
+  // and its top left lies on a screen; false otherwise.
+  bool RestorePlace();
 
   // The frame the size limits were set for: 8-pixel borders and a 31-pixel
   // title bar around the client area. The limits are applied to the client
@@ -41,10 +48,18 @@ class MainWindowView : public QWidget {
  private:
   void BuildControls();
   void LimitSize();
+  // The room the screen's available area leaves for the client area.
+  QSize ScreenRoom() const;
+  // The client size for a window size: the window's, but never below the
+  // designed minimum (the rest scrolls).
+  QSize ClientFor(QSize window) const;
 
   TForm1& m_form;
   QtHost& m_host;
   GridView* m_grid = nullptr;
+  QScrollArea* m_scroll = nullptr;
+  QWidget* m_client = nullptr;
+  QSize m_designMinimum;
   QTimer* m_closeWhenIdle = nullptr;
 };
 

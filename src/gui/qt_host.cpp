@@ -6,8 +6,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include "gui/binders.h"
@@ -49,6 +51,17 @@ QMessageBox::Icon QtIcon(TMsgIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// A message box sizes itself to its text alone and cuts a longer title:
+// a spacer across the bottom row keeps room for the title and the title
+// bar's buttons.
+void WidenForTitle(QMessageBox& box) {
+  auto* layout = qobject_cast<QGridLayout*>(box.layout());
+  if (!layout) return;
+  const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+  layout->addItem(new QSpacerItem(std::max(titleWidth, 320), 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  layout->rowCount(), 0, 1, layout->columnCount());
+}
+
 }  // namespace
 
 QtHost::~QtHost() {
@@ -65,8 +78,11 @@ TModalResult QtHost::MessageBox(UStringView text, UStringView caption, TMsgButto
   QMessageBox box(DialogParent());
   box.setTextFormat(Qt::PlainText);  // paths may hold '<' and '&'
   box.setText(ToQString(text));
-  box.setWindowTitle(ToQString(caption));
+  // An empty title would be replaced by the program's name on the title
+  // bar; a zero-width space keeps it empty as designed.
+  box.setWindowTitle(caption.empty() ? QStringLiteral("\u200B") : ToQString(caption));
   box.setIcon(QtIcon(icon));
+  WidenForTitle(box);
   switch (buttons) {
     case TMsgButtons::OK:
       box.setStandardButtons(QMessageBox::Ok);

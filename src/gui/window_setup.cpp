@@ -12,9 +12,14 @@
 #include "gui/qt_text.h"
 #include "gui/style_apply.h"
 
+// The resources live in a static library: registered by hand, or the
+// linker drops them (and with them the window icon).
+static void RegisterResources() { Q_INIT_RESOURCE(larkspire); }
+
 namespace larkspire {
 
 void SetUpApplication(QApplication& app) {
+  RegisterResources();
   QApplication::setApplicationName(ToQString(kApplicationTitle));
   QApplication::setDesktopFileName(QStringLiteral("larkspire"));
   // The window speaks Japanese whatever the locale: so do Qt's own buttons

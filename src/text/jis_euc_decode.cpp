@@ -7,6 +7,8 @@
 // a character is above 0x7F, a code that its character is not written with
 // is kept as escapes too; ISO-2022-JP has no such choice (its bytes are
 // ASCII), so there such a code reads as its character.
+#include <string>
+
 #include "platform/codepage.h"
 #include "text/jis_reader.h"
 #include "text/text_load.h"
@@ -19,8 +21,10 @@ constexpr char16_t kOtherForm = 0xFFFF;
 
 // The EUC-JP character starting with the byte p[i] (above 0x7F) and, in
 // `used`, its length: 0 when no character starts there, kOtherForm for a
-// code that its character is not written with.
-char16_t DecodeEucCharacter(const unsigned char* p, std::size_t n, std::size_t i, std::size_t& used) {
+// code that its character is not written with (the character is then in
+// `otherForm`).
+char16_t DecodeEucCharacter(const unsigned char* p, std::size_t n, std::size_t i, std::size_t& used,
+                            char16_t* otherForm = nullptr) {
   constexpr auto InEucRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
   const unsigned char b = p[i];
   if (b == 0x8E) {
@@ -45,8 +49,19 @@ char16_t DecodeEucCharacter(const unsigned char* p, std::size_t n, std::size_t i
     code = (unsigned{j1} << 8u) | j2;
     used = 2;
   }
-  if (unit != 0 && EncodeJisCode(unit) != code) return kOtherForm;
+  if (unit != 0 && EncodeJisCode(unit) != code) {
+    if (otherForm != nullptr) *otherForm = unit;
+    return kOtherForm;
+  }
   return unit;
+}
+
+// JIS X 0212 0x2237 (TILDE) decodes to nothing, since its usual mapping is
+// the one-byte "~"; for display it is the full-width tilde that JIS X 0208
+// text writes as 0x2141.
+constexpr char16_t kFullWidthTilde = 0xFF5E;
+bool JisX0212Tilde(const unsigned char* p, std::size_t n, std::size_t i) {
+  return i + 2 < n && p[i] == 0x8F && p[i + 1] == 0xA2 && p[i + 2] == 0xB7;
 }
 
 }  // namespace
@@ -95,6 +110,10 @@ UString DecodeEucJp(std::string_view bytes) {
       for (std::size_t k = 0; k < used; ++k) *o++ = ByteEscape(p[i + k]);
     } else if (unit != 0) {
       *o++ = unit;
+    } else if (b == 0x8F && used == 3) {
+      // A whole JIS X 0212 code without a character here: its bytes stay
+      // together, so that the text after it reads as it should.
+      for (std::size_t k = 0; k < used; ++k) *o++ = ByteEscape(p[i + k]);
     } else {
       // The first byte is kept as an escape; what follows starts afresh.
       *o++ = ByteEscape(b);
@@ -103,6 +122,40 @@ UString DecodeEucJp(std::string_view bytes) {
     i += used;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
+  return out;
+}
+
+UString ShowEucOtherForms(UStringView text) {
+  UString out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!IsByteEscape(text[i])) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    // A run of escapes: its bytes read again, and each code of another form
+    // shown as its character; other bytes stay escapes.
+    std::string bytes;
+    std::size_t end = i;
+    while (end < text.size() && IsByteEscape(text[end])) bytes.push_back(static_cast<char>(EscapedByte(text[end++])));
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t k = 0;
+    while (k < bytes.size()) {
+      std::size_t used = 1;
+      char16_t character = 0;
+      if (JisX0212Tilde(p, bytes.size(), k)) {
+        character = kFullWidthTilde;
+        used = 3;
+      } else if (DecodeEucCharacter(p, bytes.size(), k, used, &character) != kOtherForm) {
+        character = ByteEscape(p[k]);
+        used = 1;
+      }
+      out.push_back(character);
+      k += used;
+    }
+    i = end;
+  }
   return out;
 }
 

@@ -37,6 +37,11 @@ UString GetEofName(std::string_view bytes);
 // that start no character are kept as themselves.
 UString DecodeJis(std::string_view bytes);
 UString DecodeEucJp(std::string_view bytes);
+// Text decoded by DecodeEucJp, for display: each code that DecodeEucJp kept
+// as escapes because its character is written with another code (NEC row 13
+// duplicates, JIS X 0212 codes of JIS X 0208 characters) becomes that
+// character. Other escapes and all other units stay as they are.
+UString ShowEucOtherForms(UStringView text);
 
 // Decodes bytes by encoding name: "JIS", "EUC", "UTF8"/"UTF8N" by their
 // decoders, every other name through cp932. Lossless.

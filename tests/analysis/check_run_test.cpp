@@ -201,16 +201,20 @@ TEST_F(CheckRunTest, NothingStartsWithoutASourceOrDuringAConvertRun) {
   EXPECT_TRUE(rig.host.boxes.empty());
 }
 
-TEST_F(CheckRunTest, AFolderThatCannotBeListedEmptiesTheListAndSaysWhy) {
-  form.StringGrid1.SetCell(colFile, 1, u"stale");
-  form.StringGrid1.SetRowCount(3);
+TEST_F(CheckRunTest, ASourceFolderThatCannotBeListedEmptiesTheListAndSaysWhy) {
+  Write("a.c");
+  Run(dir.Path());
+  ASSERT_EQ(form.StatusBar1.SimpleText(), UString(u"1") + msg::kRowsFoundSuffix);
   Run(dir / "missing");
   EXPECT_EQ(form.StringGrid1.RowCount(), 2);
+  EXPECT_TRUE(form.StringGrid1.CellIsEmpty(colFile, 1));
   const UString line = PathToText(dir / "missing") + msg::kLogFolderUnreadable + u" (" + kNoSuchFile + u")";
   EXPECT_EQ(Log(), std::vector<UString>{line});
   ASSERT_EQ(form.skippedFiles.size(), 1u);
   EXPECT_EQ(form.skippedFiles[0].line, line);
-  EXPECT_TRUE(rig.host.boxes.empty());
+  EXPECT_EQ(form.StatusBar1.SimpleText(), u"");
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{UString(msg::kSourceFolderUnreadable) + u"\n" +
+                                                 PathToText(dir / "missing") + u"\n" + kNoSuchFile});
 }
 
 TEST_F(CheckRunTest, HourglassWhileRunning) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/check_list_csv.h"
 #include "analysis/scan_test_support.h"
 #include "forms/language_form.h"
 #include "forms/messages.h"
@@ -155,6 +156,22 @@ TEST(FileScan, RowCellsDescribeTheFileAndTheStartLine) {
   EXPECT_EQ(scan.rig.form.Memo2.LineCount(), 3);
   EXPECT_EQ(scan.rig.form.Memo3.Line(1), u"x /* start");
   EXPECT_EQ(scan.rig.form.StatusBar1.SimpleText(), PathToText(scan.path));
+}
+
+// An EUC-JP code of another form (the JIS X 0212 tilde, a NEC row 13
+// duplicate) is listed and exported as its character, and the text after it
+// reads as it should; the rest of the row is measured on the file's text.
+TEST(FileScan, EucCodesOfAnotherFormShowAsTheirCharacters) {
+  Scan scan;
+  const std::string euc = EncodeEucJp(u"日本語のテキストです。\n");
+  scan.Run(euc + "x = 1; // \xA4\xDE\x8F\xA2\xB7\xA4\xAD\xA4\xE5 \xAD\xF0\n" + euc);
+  const TStringGrid& grid = scan.rig.form.StringGrid1;
+  ASSERT_EQ(grid.RowCount(), 3);
+  EXPECT_EQ(grid.Cell(colEncoding, 1), u"EUC");
+  const UString shown = u"x = 1; // ま\uFF5Eきゅ " + UString{DecodeJis0208(0x2D, 0x70)};
+  EXPECT_EQ(grid.Cell(colContent, 1), shown);
+  EXPECT_EQ(grid.Cell(colEndPos, 1), u"22");  // the code's three bytes, as the file has them
+  EXPECT_NE(CheckListCsv(grid).find("\"" + EncodeCp932(shown) + "\","), std::string::npos);
 }
 
 TEST(FileScan, PositionsCountUtf16AndColumn7CountsShiftJisBytes) {

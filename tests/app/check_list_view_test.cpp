@@ -2,6 +2,8 @@
 // from a file name, and the four pickers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "analysis/check_list.h"
 #include "analysis/scan_test_support.h"
 #include "app/program_entry.h"
@@ -75,6 +77,29 @@ TEST_F(CheckListViewTest, PressesThatFlipNothing) {
   EXPECT_EQ(grid.Cell(colCheck, 1), u"1");
   EXPECT_EQ(grid.Cell(colCheck, 2), u"");
   EXPECT_TRUE(host.started.empty());
+}
+
+// A check after a longer one: the empty last row and the row 1 of an empty
+// list are wholly empty and never take a mark.
+TEST_F(CheckListViewTest, EmptyRowsAfterALongerListTakeNoMark) {
+  for (const char* name : {"a.c", "b.c", "c.c", "d.c"}) WriteBytes(dir / ("src/" + std::string(name)), "// c\n");
+  form.Edit1.SetText(PathToText(dir / "src"));
+  form.BitBtn3Click();
+  ASSERT_EQ(grid.RowCount(), 6);
+  std::filesystem::remove(dir / "src/c.c");
+  std::filesystem::remove(dir / "src/d.c");
+  form.BitBtn3Click();
+  ASSERT_EQ(grid.RowCount(), 4);
+  for (int col = 0; col < kCheckListColumns; ++col) EXPECT_TRUE(grid.CellIsEmpty(col, 3)) << col;
+  Press(TMouseButton::mbLeft, colRun, 3);
+  EXPECT_TRUE(grid.CellIsEmpty(colCheck, 3));
+
+  ClearCheckList(grid);
+  EXPECT_EQ(grid.Cell(colNo, 1), u"1");
+  Press(TMouseButton::mbLeft, colRun, 1);
+  EXPECT_TRUE(grid.CellIsEmpty(colCheck, 1));
+  grid.SetRowCount(6);  // rows that come back bring nothing with them
+  for (int row = 2; row < 6; ++row) EXPECT_TRUE(grid.CellIsEmpty(colNo, row)) << row;
 }
 
 TEST_F(CheckListViewTest, TheToggleWorksDuringARun) {
@@ -184,6 +209,32 @@ TEST_F(CheckListViewTest, FolderPickersFillTheFieldWithoutTrailingSeparator) {
   // Cancel leaves the field alone.
   form.BitBtn1Click();
   EXPECT_EQ(form.Edit1.Text(), u"/");
+}
+
+// A picker opens where the field's path is, when that folder exists.
+TEST_F(CheckListViewTest, PickersStartInTheFolderOfTheFieldsPath) {
+  std::filesystem::create_directories(dir / "src/sub");
+  const std::string tool = Tool("bin/meld");
+  const std::string program = form.programFolder;
+  const struct {
+    TEdit* field;
+    TButton* button;
+    std::string text, startsIn;
+  } cases[] = {
+      {&form.Edit1, &form.BitBtn1, dir / "src/sub", dir / "src/sub"},
+      {&form.Edit2, &form.BitBtn2, dir / "src/gone", dir / "src"},
+      {&form.Edit2, &form.BitBtn2, "", program},
+      {&form.Edit3, &form.BitBtn7, dir / "gone/editor", program},
+      {&form.Edit4, &form.BitBtn10, tool, dir / "bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    c.field->SetText(PathToText(c.text));
+    host.dialogs.clear();
+    c.button->Click();
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].initialDir, PathToText(c.startsIn));
+  }
 }
 
 TEST_F(CheckListViewTest, ProgramPickersTakeTheWholePath) {

@@ -3,8 +3,12 @@
 // designed are checked in tests/forms).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "analysis/check_list.h"
 #include "app/program_entry.h"
+#include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
 #include "support/scripted_host.h"
@@ -47,9 +51,9 @@ TEST_F(MainWindowTest, FirstStartWithoutSettingsFile) {
   EXPECT_FALSE(form.programFolder.empty());
   EXPECT_EQ(form.programFolder.back(), '/');
   for (const TEdit* edit : {&form.Edit1, &form.Edit2, &form.Edit3, &form.Edit4}) EXPECT_TRUE(edit->Text().empty());
-  EXPECT_TRUE(form.ComboBox1.Text().empty());
-  EXPECT_EQ(form.ComboBox1.ItemIndex(), -1);
   EXPECT_EQ(form.CurrentStyle(), u"Auric");
+  EXPECT_EQ(form.ComboBox1.Text(), u"Auric");
+  EXPECT_EQ(form.ComboBox1.ItemIndex(), IndexOf(form.ComboBox1, u"Auric"));
   EXPECT_EQ(form.ComboBox1.Items().size(), TForm1::StyleNames().size());
   EXPECT_EQ(TForm1::StyleNames().front(), u"System");
   EXPECT_NE(IndexOf(form.ComboBox1, u"Auric"), -1);
@@ -103,16 +107,36 @@ TEST_F(MainWindowTest, SettingsSurviveARestart) {
   EXPECT_EQ(form.Edit4.Text(), u"/usr/bin/meld");
   EXPECT_EQ(form.CurrentStyle(), u"Carbon");
   EXPECT_EQ(form.ComboBox1.Text(), u"Carbon");
-  EXPECT_EQ(form.ComboBox1.ItemIndex(), -1);
+  EXPECT_EQ(form.ComboBox1.ItemIndex(), IndexOf(form.ComboBox1, u"Carbon"));
   EXPECT_EQ(forms->form2.Memo1.Lines().Lines(), (std::vector<UString>{u"著作権", u"ＴＯＤＯ"}));
   EXPECT_EQ(form.languageEntryCount, 15);
   EXPECT_EQ(forms->form3.StringGrid1.Cell(2, 15), u"1");
   EXPECT_EQ(forms->form3.StringGrid1.Cell(4, 15), u"シェル");
   EXPECT_EQ(forms->form3.StringGrid1.Cell(7, 15), u"#");
-
-  // Nothing selected in the style box: the saved style becomes empty.
   ASSERT_TRUE(Close(*forms));
-  EXPECT_EQ(TIniFile(path).ReadString(u"WINDOW", u"STYLE", u"absent"), u"");
+}
+
+// A chosen style stays through restarts that never touch the style box, and
+// the box shows the style in force from the start.
+TEST_F(MainWindowTest, TheStyleIsKeptOverRestarts) {
+  for (const UString& chosen : {UString(u"Glacier"), UString(u"System")}) {
+    SCOPED_TRACE(ToUtf8(chosen));
+    {
+      auto forms = Start();
+      EXPECT_EQ(forms->form1.ComboBox1.Text(), forms->form1.CurrentStyle());
+      forms->form1.ComboBox1.Choose(IndexOf(forms->form1.ComboBox1, chosen));
+      ASSERT_TRUE(Close(*forms));
+    }
+    for (int restart = 1; restart <= 3; ++restart) {
+      SCOPED_TRACE(restart);
+      auto forms = Start();
+      EXPECT_EQ(forms->form1.CurrentStyle(), chosen);
+      EXPECT_EQ(forms->form1.ComboBox1.Text(), chosen);
+      EXPECT_EQ(forms->form1.ComboBox1.ItemIndex(), IndexOf(forms->form1.ComboBox1, chosen));
+      ASSERT_TRUE(Close(*forms));
+      EXPECT_EQ(TIniFile(path).ReadString(u"WINDOW", u"STYLE"), chosen);
+    }
+  }
 }
 
 TEST_F(MainWindowTest, TheHundredthLanguageSectionHasNoRowAndIsDropped) {
@@ -136,9 +160,9 @@ TEST_F(MainWindowTest, SavedStyleIsRestoredOnlyByItsExactName) {
     UString style, boxText;
   } cases[] = {
       {u"Glacier", u"Glacier", u"Glacier"},
-      {u"glacier", u"Auric", u""},
-      {u"System", u"Auric", u""},
-      {u"NoSuchStyle", u"Auric", u""},
+      {u"glacier", u"Auric", u"Auric"},
+      {u"System", u"System", u"System"},
+      {u"NoSuchStyle", u"Auric", u"Auric"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.saved));
@@ -181,6 +205,56 @@ TEST_F(MainWindowTest, AFailedWriteRefusesTheCloseAndLosesNothing) {
   forms->form1.settingsPath = folder / "Larkspire.ini";
   EXPECT_TRUE(Close(*forms));
   EXPECT_EQ(TIniFile(folder / "Larkspire.ini").ReadString(u"FILE", u"SRCDIR"), u"/keep");
+}
+
+// Closing the window during either run asks first; Yes stops the run, which
+// says so in its log, No lets it go on to its end.
+TEST_F(MainWindowTest, ClosingDuringARunAsksAndStopsItOnYes) {
+  for (const char* name : {"a.c", "b.c", "c.c"}) WriteBytes(folder / ("src/" + std::string(name)), "int x; // c\n");
+  const struct {
+    const char* name;
+    bool convert;
+    TModalResult answer;
+  } cases[] = {{"check, Yes", false, TModalResult::Yes},
+               {"check, No", false, TModalResult::No},
+               {"convert, Yes", true, TModalResult::Yes},
+               {"convert, No", true, TModalResult::No}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHost runHost;
+    auto forms = CreateForms(runHost, std::string());
+    TForm1& form = forms->form1;
+    form.Edit1.SetText(PathToText(folder / "src"));
+    form.Edit2.SetText(PathToText(folder / c.name));
+    if (c.convert) form.BitBtn3Click();
+    bool asked = false;
+    bool stopped = false;
+    runHost.onProcessMessages = [&] {
+      // Asked once the run has handled its first file; a second close
+      // while it stops asks nothing more.
+      if (asked || form.Memo1.LineCount() < 1 || !form.RunInProgress()) return;
+      asked = true;
+      runHost.boxAnswers.push_back(c.answer);
+      stopped = form.StopRunToClose();
+      if (stopped) {
+        EXPECT_TRUE(form.StopRunToClose());
+      }
+    };
+    if (c.convert) form.BitBtn4Click();
+    else form.BitBtn3Click();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(stopped, c.answer == TModalResult::Yes);
+    ASSERT_FALSE(runHost.boxes.empty());
+    EXPECT_EQ(runHost.boxes[0].text, messages::kStopRunToClose);
+    EXPECT_EQ(runHost.boxes[0].buttons, TMsgButtons::YesNo);
+    const std::vector<UString> log = form.Memo1.Lines().Lines();
+    const bool abortLogged = std::find(log.begin(), log.end(), UString(messages::kAborted)) != log.end();
+    EXPECT_EQ(abortLogged, stopped);
+    EXPECT_FALSE(form.RunInProgress());
+    if (c.convert) {
+      EXPECT_EQ(std::filesystem::exists(folder / (std::string(c.name) + "/c.c")), !stopped);
+    }
+  }
 }
 
 TEST_F(MainWindowTest, NoSettingsFileReadsAndWritesNothing) {
@@ -259,6 +333,41 @@ TEST_F(MainWindowTest, ClosingEitherDialogEmptiesTheCheckList) {
   EXPECT_EQ(host.shownForms[1], &forms->form3);
   EXPECT_EQ(forms->form2.Caption(), u"除外する文字列一覧");
   EXPECT_EQ(forms->form3.Caption(), u"拡張子と言語のコメント記号設定");
+}
+
+// A dialog empties the list at once unless the user changed its marks;
+// then it asks first, and No leaves the dialog closed and the list as it is.
+TEST_F(MainWindowTest, ADialogAsksBeforeDroppingChangedMarks) {
+  WriteBytes(folder / "src/a.c", "int x; // c\n");
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  form.Edit1.SetText(PathToText(folder / "src"));
+  form.BitBtn3Click();
+  form.BitBtn8Click();  // marks as found: no question
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(host.shownForms.size(), 1u);
+  EXPECT_TRUE(CheckListIsEmpty(form.StringGrid1));
+
+  form.BitBtn3Click();
+  form.ToggleMarks({1});
+  host.boxAnswers = {TModalResult::No};
+  form.BitBtn9Click();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, messages::kDropChangedMarks);
+  EXPECT_EQ(host.boxes[0].buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(host.shownForms.size(), 1u);
+  EXPECT_EQ(form.StringGrid1.Cell(colCheck, 1), u"0");
+  host.boxAnswers = {TModalResult::Yes};
+  form.BitBtn9Click();
+  EXPECT_EQ(host.shownForms.size(), 2u);
+  EXPECT_TRUE(CheckListIsEmpty(form.StringGrid1));
+
+  // A bulk box changes marks too.
+  form.BitBtn3Click();
+  form.CheckBox2.SetChecked(false);
+  form.CheckBox2Click();
+  form.BitBtn8Click();
+  EXPECT_EQ(host.boxes.size(), 3u);
 }
 
 TEST_F(MainWindowTest, DialogsDoNotOpenDuringARun) {

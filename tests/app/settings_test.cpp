@@ -60,7 +60,7 @@ TEST_F(SettingsTest, RoundTripWithJapaneseText) {
   table.Set(2, u"0", u"pas", u"パスカル");
   exclusion.Lines() = {u"著作権", u"TODO 後で", u" 前後に空白 "};
   TSettingsWrite settings{u"/home/太郎/元", u"/home/太郎/先", u"/usr/bin/gedit", u"/usr/bin/meld", u"Carbon",
-                          &exclusion, &table.grid};
+                          &exclusion, &table.grid, std::nullopt, std::nullopt};
   WriteSettings(path, settings);
 
   const std::string bytes = ReadBytes(path);
@@ -89,6 +89,32 @@ TEST_F(SettingsTest, FileLayoutAndOrder) {
             "[WINDOW]\r\nSTYLE=\r\n"
             "[WORDS]\r\nLIST[0]=a\r\n"
             "[LNGTYP0]\r\nCHECK=1\r\nEXT=c\r\nLANGUAGE=L\r\nMLSTWD=/*\r\nMLEDWD=*/\r\nSGLWD=//\r\n");
+}
+
+// The window's place: written after STYLE when known, read back only when
+// all four keys are whole numbers and the size is positive.
+TEST_F(SettingsTest, WindowPlaceRoundTripAndBadValues) {
+  TSettingsWrite settings;
+  settings.window = TWindowPlace{-20, 40, 1300, 900};
+  WriteSettings(path, settings);
+  EXPECT_NE(ReadBytes(path).find("[WINDOW]\r\nSTYLE=\r\nLEFT=-20\r\nTOP=40\r\nWIDTH=1300\r\nHEIGHT=900\r\n"),
+            std::string::npos);
+  const auto read = ReadSettings(path).window;
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->left, -20);
+  EXPECT_EQ(read->height, 900);
+  const struct {
+    const char* name;
+    const char* keys;
+  } bad[] = {{"a key missing", "LEFT=1\r\nTOP=2\r\nWIDTH=3\r\n"},
+             {"not a number", "LEFT=1\r\nTOP=x\r\nWIDTH=3\r\nHEIGHT=4\r\n"},
+             {"trailing text", "LEFT=1\r\nTOP=2\r\nWIDTH=3px\r\nHEIGHT=4\r\n"},
+             {"no size", "LEFT=1\r\nTOP=2\r\nWIDTH=0\r\nHEIGHT=4\r\n"}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, std::string("[WINDOW]\r\n") + c.keys);
+    EXPECT_FALSE(ReadSettings(path).window.has_value());
+  }
 }
 
 TEST_F(SettingsTest, AnEmptyLineEndsTheListAtTheNextStart) {

@@ -26,7 +26,8 @@ TEST_F(MainFormTest, ControlsAsDesigned) {
   EXPECT_FALSE(form.Memo2.WordWrap);
   EXPECT_FALSE(form.Memo3.WordWrap);
   EXPECT_TRUE(form.Edit1.ImeOff && form.Edit2.ImeOff);
-  EXPECT_EQ(form.Edit4.Hint(), u"Rekisaなどをお勧めします。");
+  EXPECT_EQ(form.Edit3.Hint(), u"gedit、kate、mousepadなどをお勧めします。 (/usr/bin/gedit など)");
+  EXPECT_EQ(form.Edit4.Hint(), u"meld、kdiff3などをお勧めします。 (/usr/bin/meld など)");
   EXPECT_EQ(form.CheckBox7.Hint(), u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]");
   const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false, false};
   const TCheckBox* boxes[] = {&form.CheckBox1, &form.CheckBox2, &form.CheckBox3,  &form.CheckBox4,

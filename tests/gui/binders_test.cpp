@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
@@ -188,6 +189,48 @@ TEST_F(WindowBindersTest, MemoAppendsAsADeltaOncePerTurn) {
   memo.Add(u"a");
   QCoreApplication::processEvents();
   EXPECT_EQ(widget->toPlainText(), QStringLiteral("a"));
+}
+
+// The run log keeps its last line in view as lines come, from a fresh log
+// on, unless the user scrolled up; the file views stay at their top; Ctrl+End
+// reaches the end of any read-only memo.
+TEST_F(WindowBindersTest, TheLogFollowsItsNewLines) {
+  auto& log = Make<TMemo>(u"Memo1");
+  log.SetBounds(8, 8, 280, 150);
+  auto& view = Make<TMemo>(u"Memo2");
+  view.SetBounds(300, 8, 280, 150);
+  QPlainTextEdit* logWidget = BindMemo(log, window.get(), true, true);
+  QPlainTextEdit* viewWidget = BindMemo(view, window.get(), true);
+  Show();
+  const auto atEnd = [](QPlainTextEdit* edit) {
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = edit->verticalScrollBar();
+    return bar->maximum() > 0 && bar->value() == bar->maximum();
+  };
+  log.Add(u"first");  // a fresh log, then a run's lines in turns of their own
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 100; ++i) {
+    log.Add(u"line " + IntToStr(i));
+    if (i % 10 == 0) QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(atEnd(logWidget));
+  logWidget->verticalScrollBar()->setValue(0);  // the user reads back
+  log.Add(u"more");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(logWidget->verticalScrollBar()->value(), 0);
+  log.Clear();  // the next run
+  for (int i = 0; i < 100; ++i) log.Add(u"next " + IntToStr(i));
+  EXPECT_TRUE(atEnd(logWidget));
+
+  view.SetLines(std::vector<UString>(100, u"text"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(viewWidget->verticalScrollBar()->value(), 0);
+  viewWidget->setFocus();
+  QTest::keyClick(viewWidget, Qt::Key_End, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(viewWidget->textCursor().position(), viewWidget->document()->characterCount() - 1);
+  EXPECT_GT(viewWidget->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(viewWidget->viewport()->rect().contains(viewWidget->cursorRect()));
 }
 
 TEST_F(WindowBindersTest, EditableMemoSendsUserEditsBack) {

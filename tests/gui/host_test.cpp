@@ -67,13 +67,20 @@ TEST_F(QtHostTest, MessageBoxesShowTextCaptionButtonsAndAnswer) {
   EXPECT_EQ(answerer.boxes[0].caption, QStringLiteral("言語毎のコメント設定"));
   EXPECT_EQ(answerer.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Question);
-  // Empty caption allowed; text shown as plain text.
-  EXPECT_EQ(answerer.boxes[1].caption, QString());
+  // An empty caption shows as empty (not as the program's name, which the
+  // title bar puts in place of a title of no characters); plain text.
+  EXPECT_FALSE(answerer.boxes[1].caption.isEmpty());
+  for (const QChar ch : answerer.boxes[1].caption) EXPECT_EQ(ch.category(), QChar::Other_Format);
   EXPECT_EQ(answerer.boxes[1].text, QStringLiteral("a <b>&amp;</b>"));
   EXPECT_EQ(answerer.boxes[2].caption, QStringLiteral("Larkspire"));
   EXPECT_EQ(answerer.boxes[2].buttons, QMessageBox::Ok);
   EXPECT_EQ(answerer.boxes[3].caption, QStringLiteral("Larkspire"));
   EXPECT_EQ(answerer.boxes[3].icon, QMessageBox::Critical);
+  // A short text does not cut the caption.
+  for (const auto& box : answerer.boxes) {
+    SCOPED_TRACE(box.caption.toStdString());
+    EXPECT_GT(box.width, QFontMetrics(QApplication::font()).horizontalAdvance(box.caption) + 100);
+  }
 }
 
 TEST_F(QtHostTest, FileDialogTakesSettingsAndReturnsTheChoice) {

@@ -5,11 +5,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QStatusBar>
 #include <filesystem>
 
 #include "analysis/check_list.h"
 #include "app/styles.h"
+#include "forms/messages.h"
+#include "gui/qt_text.h"
 #include "gui/window_fixture.h"
 #include "support/temp_dir.h"
 
@@ -61,6 +66,40 @@ class WindowMainTest : public WindowTest {
     QCoreApplication::processEvents();
   }
   int ViewRows() { return Grid().model()->rowCount(); }
+ public:
+  void CloseDuringARun(bool convert) {
+    TempDir folder;
+    WriteLargeTree(folder, convert ? 400 : 200, convert ? 20 : 400);
+    Type("Edit1", folder / "big");
+    Type("Edit2", folder / "out");
+    if (convert) Click("BitBtn3");
+    const int logged = Form().Memo1.LineCount();
+    ModalAnswerer answerer;
+    bool closedAtOnce = true;
+    bool armed = true;
+    const int id = Form().Memo1.Subscribe([&](ChangeKind) {
+      // Well inside the run: about the fifth file.
+      if (armed && Form().RunInProgress() && Form().Memo1.LineCount() >= (convert ? logged : 0) + 5) {
+        armed = false;
+        QTimer::singleShot(0, &Main(), [&] { closedAtOnce = Main().close(); });
+      }
+    });
+    Click(convert ? "BitBtn4" : "BitBtn3");
+    Form().Memo1.Unsubscribe(id);
+    EXPECT_FALSE(armed);
+    EXPECT_FALSE(closedAtOnce) << "the window closed under a running run";
+    ASSERT_GE(answerer.boxes.size(), 2u);
+    EXPECT_EQ(answerer.boxes[0].text, ToQString(messages::kStopRunToClose));
+    EXPECT_EQ(answerer.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(answerer.boxes[1].text, QStringLiteral("中断しました"));
+    EXPECT_TRUE(MemoText("Memo1").contains(QStringLiteral("中断しました")));
+    if (convert) {
+      EXPECT_FALSE(std::filesystem::exists(folder / "out/f1399.cpp"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().isVisible(); }, 2000));
+  }
+
+ protected:
   std::pair<Model*, int> m_clickWhen{nullptr, 0};
   bool m_clickArmed = false;
   int RowOfMarker(UStringView marker) {
@@ -83,8 +122,22 @@ TEST_F(WindowMainTest, WindowStartsAsDesigned) {
   EXPECT_EQ(Find<QLineEdit>("Edit1")->maxLength(), 32767);
   EXPECT_FALSE(Find<QLineEdit>("Edit1")->testAttribute(Qt::WA_InputMethodEnabled));
   EXPECT_EQ(Find<QWidget>("CheckBox7")->toolTip(), QString::fromStdU16String(Form().CheckBox7.Hint()));
+  EXPECT_FALSE(Main().windowIcon().isNull());
+  // The labels beside the fields share one font size.
+  const int labelPixels = QFontInfo(Find<QLabel>("Label1")->font()).pixelSize();
+  for (const char* label : {"Label2", "Label3", "Label4", "Label5"})
+    EXPECT_EQ(QFontInfo(Find<QLabel>(label)->font()).pixelSize(), labelPixels) << label;
+  // Headers, and the marker of a file without comments, are shown whole.
+  const QHeaderView* header = Grid().horizontalHeader();
+  for (int column = 0; column < Grid().model()->columnCount(); ++column) {
+    const QString text = Grid().model()->headerData(column, Qt::Horizontal).toString();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(text) + margins)
+        << text.toStdString();
+  }
+  EXPECT_GT(header->sectionSize(colMarker - 1), Grid().fontMetrics().horizontalAdvance(QStringLiteral("コメントなし")));
   // No control covers another.
-  const QList<QWidget*> controls = Main().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  const QList<QWidget*> controls = Main().Client()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* a : controls)
     for (QWidget* b : controls) {
       if (a < b && a->isVisible() && b->isVisible()) {
@@ -144,6 +197,54 @@ TEST_F(WindowMainTest, ClickOnColumnOneFlipsTheMarkAndTheBox) {
   ASSERT_TRUE(grid.CellIsEmpty(colNo, last));
   ClickCell(Grid(), colRun, last);
   EXPECT_TRUE(grid.CellIsEmpty(colCheck, last));
+}
+
+// Space flips the mark of every selected row that shows a box, or of the
+// current row when nothing is selected.
+TEST_F(WindowMainTest, SpaceFlipsTheMarksOfTheSelectedRows) {
+  TempDir folder;
+  WriteSmallTree(folder);
+  CheckRun(folder.Path() + "/");
+  TStringGrid& grid = Form().StringGrid1;
+  ASSERT_EQ(grid.RowCount(), 5);
+  QAbstractItemModel* model = Grid().model();
+  Grid().setFocus();
+  Grid().selectionModel()->select(QItemSelection(model->index(0, colFile - 1), model->index(1, colFile - 1)),
+                                  QItemSelectionModel::ClearAndSelect);
+  Grid().selectionModel()->select(model->index(3, colFile - 1), QItemSelectionModel::Select);  // the empty row
+  QTest::keyClick(&Grid(), Qt::Key_Space);
+  const auto marks = [&grid] {
+    std::string out;
+    for (int row = 1; row < grid.RowCount(); ++row) out += ToUtf8(grid.Cell(colCheck, row)) + "|";
+    return out;
+  };
+  EXPECT_EQ(marks(), "0|0|1||");
+  Grid().selectionModel()->clear();
+  Grid().selectionModel()->setCurrentIndex(model->index(2, colFile - 1), QItemSelectionModel::NoUpdate);
+  QTest::keyClick(&Grid(), Qt::Key_Space);
+  EXPECT_EQ(marks(), "0|0|0||");
+}
+
+// A folder dropped on a folder field fills it; a file is refused.
+TEST_F(WindowMainTest, AFolderDroppedOnAFolderFieldFillsIt) {
+  TempDir folder;
+  WriteSmallTree(folder);
+  const auto drop = [](QWidget* target, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    return enter.isAccepted();
+  };
+  EXPECT_TRUE(drop(Find<QLineEdit>("Edit1"), folder / "src/"));
+  EXPECT_EQ(Form().Edit1.Text(), PathToText(folder / "src"));
+  EXPECT_TRUE(drop(Find<QLineEdit>("Edit2"), folder.Path()));
+  EXPECT_EQ(Form().Edit2.Text(), PathToText(folder.Path()));
+  EXPECT_FALSE(drop(Find<QLineEdit>("Edit1"), folder / "src/b.c"));
+  EXPECT_EQ(Form().Edit1.Text(), PathToText(folder / "src"));
 }
 
 TEST_F(WindowMainTest, OptionBoxesReMarkRows) {
@@ -357,29 +458,27 @@ TEST_F(WindowMainTest, ClosingWritesTheSettingsAndStaysOpenWhenThatFails) {
   EXPECT_EQ(answerer.boxes[0].icon, QMessageBox::Critical);
 
   Form().settingsPath = folder / "Larkspire.ini";
+  Main().resize(1300, 900);
+  Main().move(30, 40);
+  QCoreApplication::processEvents();
   EXPECT_TRUE(Main().close());
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_NE(testsupport::ReadBytes(folder / "Larkspire.ini").find("SRCDIR=/src"), std::string::npos);
+  const std::string written = testsupport::ReadBytes(folder / "Larkspire.ini");
+  EXPECT_NE(written.find("SRCDIR=/src"), std::string::npos);
+  EXPECT_NE(written.find("WIDTH=1300\r\nHEIGHT=900\r\n"), std::string::npos) << written;
+
+  // The next window opens where this one closed.
+  auto nextForms = CreateForms(host, folder / "Larkspire.ini");
+  MainWindowView restored(nextForms->form1, host);
+  ASSERT_TRUE(restored.RestorePlace());
+  EXPECT_EQ(restored.size(), QSize(1300, 900));
+  EXPECT_EQ(restored.pos(), Main().pos());
 }
 
-TEST_F(WindowMainTest, ClosingDuringARunStopsItFirst) {
-  TempDir folder;
-  WriteLargeTree(folder, 200, 400);
-  Type("Edit1", folder / "big");
-  ModalAnswerer answerer;
-  bool closedAtOnce = true;
-  const int id = Form().StringGrid1.Subscribe([this, &closedAtOnce](ChangeKind) {
-    if (Form().StringGrid1.RowCount() == 2000)
-      QTimer::singleShot(0, &Main(), [this, &closedAtOnce] { closedAtOnce = Main().close(); });
-  });
-  Click("BitBtn3");
-  Form().StringGrid1.Unsubscribe(id);
-  EXPECT_FALSE(closedAtOnce) << "the window closed under a running run";
-  EXPECT_LT(Form().StringGrid1.RowCount(), 200 * 400);
-  ASSERT_FALSE(answerer.boxes.empty());
-  EXPECT_EQ(answerer.boxes[0].text, QStringLiteral("中断しました"));
-  EXPECT_TRUE(QTest::qWaitFor([this] { return !Main().isVisible(); }, 2000));
-}
+// Closing during either run asks first; Yes stops the run, which says so,
+// and the window closes when it has ended.
+TEST_F(WindowMainTest, ClosingDuringACheckRunAsksAndStopsItFirst) { CloseDuringARun(false); }
+TEST_F(WindowMainTest, ClosingDuringAConvertRunAsksAndStopsItFirst) { CloseDuringARun(true); }
 
 TEST_F(WindowMainTest, PictureOfTheWindowAfterACheckRunOnTheSamples) {
   CheckRun(LARKSPIRE_SAMPLES_DIR);

@@ -19,7 +19,12 @@ namespace larkspire::guitest {
 // The application object every window test runs under (created once).
 inline QApplication& TestApp() {
   static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The plain offscreen screen (800 x 600) is smaller than the designed
+    // window; the window tests see a screen it fits on, unless a test
+    // program chose its own.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+      qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LARKSPIRE_GUI_TEST_DIR "/screens/large.json");
     static int argc = 1;
     static char name[] = "test_gui";
     static char* argv[] = {name, nullptr};
@@ -55,6 +60,7 @@ class ModalAnswerer {
     QString caption, text;
     QMessageBox::StandardButtons buttons;
     QMessageBox::Icon icon;
+    int width;  // as shown
   };
 
   ModalAnswerer() {
@@ -80,7 +86,7 @@ class ModalAnswerer {
       QObject::connect(shown, &QDialog::finished, shown, [shown] { shown->setProperty("larkspireAnswered", false); },
                        Qt::SingleShotConnection);
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      boxes.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->icon()});
+      boxes.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->icon(), box->width()});
       QMessageBox::StandardButton answer = QMessageBox::NoButton;
       if (!answers.empty()) {
         answer = answers.front();

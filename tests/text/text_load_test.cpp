@@ -136,6 +136,7 @@ TEST(DecodeEucJp, PairsAndSingleShifts) {
       {"SS2 half-width katakana", "\x8E\xB1\xA4\xA2", u"\uFF71\u3042"},
       {"SS3 JIS X 0212", "\x8F\xB0\xA1", u"\u4E02"},
       {"SS3 tilde code kept as bytes", "\x8F\xA2\xB7", u"\xDC8F\xDCA2\xDCB7"},
+      {"SS3 tilde code, then kana that read as kana", "\x8F\xA2\xB7\xA4\xAD", u"\xDC8F\xDCA2\xDCB7\u304D"},
       {"SS3 code of a JIS X 0208 kanji kept as bytes", "\x8F\xB0\xA9", u"\xDC8F\xDCB0\xDCA9"},
       {"SS3 cut short", "\x8F\xB0", u"\xDC8F\xDCB0"},
       {"SS2 with a byte beyond DF: that byte starts afresh", "\x8E\xE0\xA1", UString{u'\xDC8E', DecodeJis0208(0x60, 0x21)}},
@@ -151,6 +152,26 @@ TEST(DecodeEucJp, PairsAndSingleShifts) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Units(DecodeEucJp(c.bytes)), Units(c.text));
     EXPECT_EQ(Hex(EncodeEucJp(DecodeEucJp(c.bytes))), Hex(c.bytes));
+  }
+}
+
+TEST(ShowEucOtherForms, CodesKeptAsBytesReadAsTheirCharacters) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    UString shown;
+  } cases[] = {
+      {"SS3 tilde between kana", "\xA4\xDE\x8F\xA2\xB7\xA4\xAD\xA4\xE5", u"ま\uFF5Eきゅ"},
+      {"SS3 code of a JIS X 0208 kanji", "a\x8F\xB0\xA9" "b", UString{u'a', DecodeJis0212(0x30, 0x29), u'b'}},
+      {"NEC row 13 duplicate", "\xAD\xF0", UString{DecodeJis0208(0x2D, 0x70)}},
+      {"two codes in one run", "\x8F\xA2\xB7\xAD\xF0", UString{u'\uFF5E', DecodeJis0208(0x2D, 0x70)}},
+      {"bytes that start nothing stay escapes", "\xA0\x8F\xA2\xB7\xFF", u"\xDCA0\uFF5E\xDCFF"},
+      {"SS3 cut short stays escapes", "\x8F\xA2", u"\xDC8F\xDCA2"},
+      {"plain text unchanged", "\xA4\xA2 x", u"\u3042 x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Units(ShowEucOtherForms(DecodeEucJp(c.bytes))), Units(c.shown));
   }
 }
 
