@@ -10,26 +10,7 @@
 # WORKDIR (default: a fresh temporary folder, removed at the end).
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cli="${LARKSPIRE_CLI:-$root/build/release/src/cli/larkspire-cli}"
-if [ ! -x "$cli" ]; then
-  echo "larkspire-cli not found at $cli: build the release preset or set LARKSPIRE_CLI" >&2
-  exit 2
-fi
-
-if [ $# -ge 1 ]; then
-  work="$1"
-  mkdir -p "$work"
-  keep=1
-else
-  work="$(mktemp -d)"
-  keep=0
-fi
-cleanup() { [ "$keep" -eq 1 ] || rm -rf "$work"; }
-trap cleanup EXIT
-
-tree="$work/tree"
-# The check benchmark's generator: the same tree.
-[ -d "$tree" ] || "$root/bench/make_bench_tree.sh" "$tree"
+. "$root/bench/bench_setup.sh"
 
 files=$(find "$tree" -type f | wc -l)
 bytes=$(du -sb "$tree" | cut -f1)
