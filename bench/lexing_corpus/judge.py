@@ -27,6 +27,18 @@ def read_bytes(path):
         return f.read()
 
 
+def read_pair(orig, conv):
+    """The result record of a pair and the bytes of both files; the
+    converted bytes are None (and the record says why) when there is no copy."""
+    r = {"orig": orig, "conv": conv}
+    a = read_bytes(orig)
+    try:
+        return r, a, read_bytes(conv)
+    except OSError:
+        r["conv_error"] = "no converted copy"
+        return r, a, None
+
+
 def first_difference(a, b):
     """a, b: lists of (key, line). None when equal."""
     n = min(len(a), len(b))
@@ -206,13 +218,9 @@ def judge_c_many(pairs):
     results = []
     todo = []
     for orig, conv in pairs:
-        r = {"orig": orig, "conv": conv}
+        r, a, b = read_pair(orig, conv)
         results.append(r)
-        a = read_bytes(orig)
-        try:
-            b = read_bytes(conv)
-        except OSError:
-            r["conv_error"] = "no converted copy"
+        if b is None:
             continue
         sa = splice(a)
         sb = splice(b)
@@ -297,13 +305,9 @@ def judge_xml_all(pairs):
     results = []
     changed = []
     for orig, conv in pairs:
-        r = {"orig": orig, "conv": conv}
+        r, a, b = read_pair(orig, conv)
         results.append(r)
-        a = read_bytes(orig)
-        try:
-            b = read_bytes(conv)
-        except OSError:
-            r["conv_error"] = "no converted copy"
+        if b is None:
             continue
         try:
             ea, r["comments_orig"] = xml_events(a)
@@ -366,14 +370,10 @@ def css_lex(text):
 
 
 def judge_text_lexer(pair, lexer):
-    orig, conv = pair
-    r = {"orig": orig, "conv": conv}
-    a = read_bytes(orig).decode("latin-1")
-    try:
-        b = read_bytes(conv).decode("latin-1")
-    except OSError:
-        r["conv_error"] = "no converted copy"
+    r, a, b = read_pair(*pair)
+    if b is None:
         return r
+    a, b = a.decode("latin-1"), b.decode("latin-1")
     try:
         ta, r["comments_orig"] = lexer(a)
     except ValueError as e:
@@ -515,14 +515,11 @@ def judge_html_all(pairs):
     results = []
     script_pairs = []  # (result, index in results, orig body, conv body, line)
     for orig, conv in pairs:
-        r = {"orig": orig, "conv": conv}
+        r, a, b = read_pair(orig, conv)
         results.append(r)
-        try:
-            b = read_bytes(conv)
-        except OSError:
-            r["conv_error"] = "no converted copy"
+        if b is None:
             continue
-        pa = html_parse(read_bytes(orig))
+        pa = html_parse(a)
         pb = html_parse(b)
         r["comments_orig"] = pa.comments
         r["comments_conv"] = pb.comments
