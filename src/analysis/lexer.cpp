@@ -64,37 +64,29 @@ TFrame TLexer::CodeFrame(TDialect dialect, TGuest guest) const {
   return frame;
 }
 
-TFrame TLexer::CommentFrame(const TFrame& from, bool block, bool cut, UStringView end) {
+TFrame TLexer::Frame(TFrameKind kind, const TFrame& from, UStringView end) {
   TFrame frame;
-  frame.kind = block ? TFrameKind::BlockComment : TFrameKind::LineComment;
+  frame.kind = kind;
   frame.dialect = from.dialect;
   frame.guest = from.guest;
-  frame.cut = cut;
-  frame.inCode = from.kind == TFrameKind::Code;
-  frame.startLine = m_lineIndex;
-  if (block) {
+  if (!end.empty()) {
     frame.textAt = Keep(end);
     frame.textLength = static_cast<std::uint32_t>(end.size());
   }
   return frame;
 }
 
-TFrame TLexer::QuoteFrame(const TFrame& from, const TQuoteRule& rule) const {
-  TFrame frame;
-  frame.kind = TFrameKind::Quote;
-  frame.dialect = from.dialect;
-  frame.guest = from.guest;
-  frame.rule = rule;
+TFrame TLexer::CommentFrame(const TFrame& from, bool block, bool cut, UStringView end) {
+  TFrame frame = Frame(block ? TFrameKind::BlockComment : TFrameKind::LineComment, from, block ? end : UStringView());
+  frame.cut = cut;
+  frame.inCode = from.kind == TFrameKind::Code;
+  frame.startLine = m_lineIndex;
   return frame;
 }
 
-TFrame TLexer::OpaqueFrame(const TFrame& from, UStringView end) {
-  TFrame frame;
-  frame.kind = TFrameKind::Opaque;
-  frame.dialect = from.dialect;
-  frame.guest = from.guest;
-  frame.textAt = Keep(end);
-  frame.textLength = static_cast<std::uint32_t>(end.size());
+TFrame TLexer::QuoteFrame(const TFrame& from, const TQuoteRule& rule) {
+  TFrame frame = Frame(TFrameKind::Quote, from);
+  frame.rule = rule;
   return frame;
 }
 
@@ -399,15 +391,13 @@ std::size_t TLexer::QuoteStep(std::size_t i) {
 
 }  // namespace lexing
 
-namespace {
-
-// True when `line` ends in a backslash, blanks after it allowed (compilers
-// splice such lines too, with a warning).
 bool EndsInSplice(UStringView line) {
   std::size_t end = line.size();
   while (end > 0 && (line[end - 1] == u' ' || line[end - 1] == u'\t')) --end;
   return end > 0 && line[end - 1] == u'\\';
 }
+
+namespace {
 
 // A line spliced onto the one above is part of a macro or a statement:
 // removing it, even when a cut leaves it blank or it was blank, would pull

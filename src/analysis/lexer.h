@@ -40,6 +40,10 @@ struct TLineRange {
   bool operator==(const TLineRange&) const = default;
 };
 
+// True when `line` ends in a backslash, blanks after it allowed (compilers
+// splice such lines too, with a warning).
+bool EndsInSplice(UStringView line);
+
 // The comments of a file's `lines`, lexed by `lexing` (which must hold a
 // profile) with the table's `markers`, in order; the lines that begin
 // inside a literal go to `literalLines` when it is given. Not listed: a comment

@@ -66,7 +66,7 @@ bool TLexer::CodeMarker(TFrame& f, std::size_t& i) {
   const TLexicalProfile& profile = Profile(f.dialect);
   for (const TRegion& region : profile.keep) {
     if (!region.open || !At(i, region.open)) continue;
-    TFrame keep = region.close ? OpaqueFrame(f, region.close) : CommentFrame(f, false, false, {});
+    TFrame keep = region.close ? Frame(TFrameKind::Opaque, f, region.close) : CommentFrame(f, false, false, {});
     keep.startCol = static_cast<int>(i);
     Push(keep);
     i += std::char_traits<char16_t>::length(region.open);
@@ -118,11 +118,7 @@ bool TLexer::CodeLiteral(TFrame& f, std::size_t& i) {
   }
   if (ch == u'/' && (profile.features & kRegexLiterals) && RegexAllowed(f, i)) {
     f.last = TLast::Value;
-    TFrame regex;
-    regex.kind = TFrameKind::Regex;
-    regex.dialect = f.dialect;
-    regex.guest = f.guest;
-    Push(regex);
+    Push(Frame(TFrameKind::Regex, f));
     ++i;
     return true;
   }
@@ -248,14 +244,8 @@ bool TLexer::RawString(TFrame& f, std::size_t& i) {
   UString end = u")";
   end.append(m_line.substr(i + 1, open - i - 1));
   end += u'"';
-  TFrame raw;
-  raw.kind = TFrameKind::RawString;
-  raw.dialect = f.dialect;
-  raw.guest = f.guest;
-  raw.textAt = Keep(end);
-  raw.textLength = static_cast<std::uint32_t>(end.size());
   f.last = TLast::Value;
-  Push(raw);
+  Push(Frame(TFrameKind::RawString, f, end));
   i = open + 1;
   return true;
 }
@@ -352,10 +342,7 @@ bool TLexer::PercentLiteral(TFrame& f, std::size_t& i) {
   if (delimAt >= m_n) return false;
   const char16_t open = m_t[delimAt];
   if (IsWordChar(open) || IsBlank(open) || open == u'=') return false;
-  TFrame literal;
-  literal.kind = TFrameKind::Percent;
-  literal.dialect = f.dialect;
-  literal.guest = f.guest;
+  TFrame literal = Frame(TFrameKind::Percent, f);
   literal.open = open;
   literal.close = ClosingBracket(open);
   literal.interp = interp;

@@ -156,9 +156,11 @@ class TLexer {
   bool Push(const TFrame& frame);
   void Pop();
   TFrame CodeFrame(TDialect dialect, TGuest guest) const;
+  // A frame of `kind` inside `from` (same dialect and guest) that ends at
+  // `end` when one is given.
+  TFrame Frame(TFrameKind kind, const TFrame& from, UStringView end = {});
   TFrame CommentFrame(const TFrame& from, bool block, bool cut, UStringView end);
-  TFrame QuoteFrame(const TFrame& from, const TQuoteRule& rule) const;
-  TFrame OpaqueFrame(const TFrame& from, UStringView end);
+  TFrame QuoteFrame(const TFrame& from, const TQuoteRule& rule);
   UStringView Text(const TFrame& frame) const { return UStringView(m_texts).substr(frame.textAt, frame.textLength); }
   std::uint32_t Keep(UStringView text);
 

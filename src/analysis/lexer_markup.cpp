@@ -29,20 +29,17 @@ std::size_t TLexer::MarkupStep(std::size_t i) {
     return i + 4;
   }
   if (At(i, u"<![CDATA[")) {
-    Push(OpaqueFrame(f, u"]]>"));
+    Push(Frame(TFrameKind::Opaque, f, u"]]>"));
     return i + 9;
   }
   if (At(i, u"<?")) {
-    Push(OpaqueFrame(f, u"?>"));
+    Push(Frame(TFrameKind::Opaque, f, u"?>"));
     return i + 2;
   }
   const bool declaration = At(i, u"<!");
   const bool closing = i + 1 < m_n && m_t[i + 1] == u'/';
   if (!declaration && !(i + 1 < m_n && (IsLetter(m_t[i + 1]) || closing))) return i + 1;
-  TFrame tag;
-  tag.kind = TFrameKind::Tag;
-  tag.dialect = f.dialect;
-  tag.guest = f.guest;
+  TFrame tag = Frame(TFrameKind::Tag, f);
   tag.declaration = declaration;
   if (!declaration && !closing && Profile(f.dialect).markup == TMarkup::Html) tag.body = TagBody(i + 1);
   Push(tag);
@@ -88,10 +85,7 @@ std::size_t TLexer::TagStep(std::size_t i) {
   const char16_t ch = m_t[i];
   if (ch == u'<') return Boundary(i) ? i : i + 1;
   if (ch == u'[') {
-    TFrame subset;
-    subset.kind = TFrameKind::Markup;
-    subset.dialect = f.dialect;
-    subset.guest = f.guest;
+    TFrame subset = Frame(TFrameKind::Markup, f);
     subset.declaration = true;
     Push(subset);
     return i + 1;
@@ -111,7 +105,7 @@ std::size_t TLexer::TagStep(std::size_t i) {
       code = CodeFrame(TDialect::JavaScript, TGuest::Script);
       break;
     case TTagBody::RawScript:
-      code = OpaqueFrame(tag, {});
+      code = Frame(TFrameKind::Opaque, tag);
       code.guest = TGuest::Script;
       break;
     case TTagBody::Style:

@@ -247,7 +247,8 @@ void TCommentRemoval::EmitCutLine(int n, UStringView line, std::size_t first) {
     keptFrom = from;
     keptTo = line.size();
   }
-  if (pieces <= 1) {
+  const bool splice = KeepsSplice(n, line, first);
+  if (pieces <= 1 && !splice) {
     EmitCutText(n, line.substr(keptFrom, keptTo - keptFrom), {});
     return;
   }
@@ -275,7 +276,24 @@ void TCommentRemoval::EmitCutLine(int n, UStringView line, std::size_t first) {
     guard = guard || span.inCode;
   }
   piece(line.size());
+  // A cut line left blank goes as before, unless a line above is spliced onto it.
+  if (splice && !EndsInSplice(out) && (!BlankTest(out) || IsLiteralLine(n)))
+    out += out.empty() || blank(out.back()) ? u"\\" : u" \\";
   EmitCutText(n, {}, std::move(out));
+}
+
+bool TCommentRemoval::KeepsSplice(int n, UStringView line, std::size_t first) const {
+  if ((m_lexing.profile->features & kSplicedLines) == 0 || !EndsInSplice(line)) return false;
+  // The comment that takes the line's backslash: the last cut touching it,
+  // going on below. The compiler reads the code after its end as part of
+  // this line, so the cut line must still be spliced onto it.
+  const TCommentSpan* last = nullptr;
+  for (std::size_t k = first; k < m_cuts.size() && m_comments[m_cuts[k]].startLine <= n; ++k)
+    last = &m_comments[m_cuts[k]];
+  if (!last || last->endLine <= n) return false;
+  const UStringView end = m_lines[static_cast<std::size_t>(last->endLine)];
+  const auto resume = std::min(static_cast<std::size_t>(last->resumeCol), end.size());
+  return end.find_first_not_of(u" \t", resume) != UStringView::npos;
 }
 
 void TCommentRemoval::EmitCutText(int n, UStringView text, UString owned) {

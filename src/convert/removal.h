@@ -97,6 +97,9 @@ class TCommentRemoval {
   // Emits line n without the cuts in m_cuts[first..] that touch it.
   void EmitCutLine(int n, UStringView line, std::size_t first);
   void EmitCutText(int n, UStringView text, UString owned);
+  // True when the cut of line n takes the backslash at its end while code
+  // spliced onto it below stays: the cut line must end in one again.
+  bool KeepsSplice(int n, UStringView line, std::size_t first) const;
 
   TForm1Controls& m_form;
   TMarkerSet m_markers;

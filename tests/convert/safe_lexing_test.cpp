@@ -289,6 +289,34 @@ TEST(SafeLexing, CAndCpp) {
        "#define MORE \\\n"
        "  int b;   \\\n"
        "#endif \n"},
+      {"a block comment taking a macro line's backslash", "g.h",
+       "#define INIT(x) \\\n"
+       "  { .a = (x), /* the first \\\n"
+       "                 field */ \\\n"
+       "    .b = 0 }\n"
+       "int after;\n",
+       "#define INIT(x) \\\n"
+       "  { .a = (x), \\\n"
+       " \\\n"
+       "    .b = 0 }\n"
+       "int after;\n",
+       "#define INIT(x) \\\n"
+       "  { .a = (x), \n"
+       " \\\n"
+       "    .b = 0 }\n"
+       "int after;\n"},
+      {"a block comment opening a macro's continued line", "h.h",
+       "#define F(x) \\\n"
+       "  /* the value \\\n"
+       "     doubled */ \\\n"
+       "  ((x) * 2)\n",
+       "#define F(x) \\\n"
+       "  \\\n"
+       " \\\n"
+       "  ((x) * 2)\n",
+       "#define F(x) \\\n"
+       " \\\n"
+       "  ((x) * 2)\n"},
       {"a comment between two names", "e.c",
        "#define PASTE(a, b) a/**/b\n",
        "#define PASTE(a, b) a b\n",
