@@ -373,6 +373,8 @@ def judge_text_lexer(pair, lexer):
     r, a, b = read_pair(*pair)
     if b is None:
         return r
+    # A byte order mark is no token of the language.
+    a, b = (x[3:] if x.startswith(b"\xef\xbb\xbf") else x for x in (a, b))
     a, b = a.decode("latin-1"), b.decode("latin-1")
     try:
         ta, r["comments_orig"] = lexer(a)
