@@ -9,6 +9,28 @@ void ClearCheckList(TStringGrid& grid) {
   // Cut-off rows keep their cells, and a later list brings them back.
   grid.ClearCells(2, std::numeric_limits<int>::max(), 0);
   grid.SetRowCount(2);
+  grid.ResetRowOrder();
+}
+
+bool IsNumericColumn(int col) {
+  switch (col) {
+    case colNo:
+    case colStartLine:
+    case colEndLine:
+    case colStartPos:
+    case colEndPos:
+    case colSize: return true;
+    default: return false;
+  }
+}
+
+void SortCheckList(TStringGrid& grid, int col) {
+  if (col < 0 || col >= grid.ColCount()) return;
+  const int key = col == colRun ? colCheck : col;
+  const bool ascending = !(grid.SortColumn() == col && grid.SortAscending());
+  int end = grid.RowCount();
+  if (end > grid.FixedRows + 1 && grid.CellIsEmpty(colFile, end - 1)) --end;
+  grid.SortRows(col, ascending, {key, IsNumericColumn(key)}, end);
 }
 
 bool RowShowsBox(const TStringGrid& grid, int row) {

@@ -43,6 +43,17 @@ inline constexpr char16_t kNoComment[] = u"コメントなし";
 // a number left from this one.
 void ClearCheckList(TStringGrid& grid);
 
+// The columns that hold whole numbers: sorted by value.
+bool IsNumericColumn(int col);
+
+// A click on the header of column `col`: shows the listed rows sorted by
+// that column, ascending, or descending when they are shown ascending by
+// it already. The "実行" column sorts by the removal mark it draws. The
+// empty row a finished check run leaves stays last. Only the order shown
+// changes: the rows, and so the runs, the CSV and the row numbers, keep
+// the order of the check.
+void SortCheckList(TStringGrid& grid, int col);
+
 // A row shows the removal mark's box, and the mark can be flipped, only
 // when it is a data row that names a file.
 bool RowShowsBox(const TStringGrid& grid, int row);

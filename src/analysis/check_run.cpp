@@ -85,7 +85,9 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
     const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, path) : TLexing{};
     toScan.push_back({files[i], std::move(markers), lexing});
   }
+  form.Progress.Start(static_cast<int>(toScan.size()));
   TScanPrefetcher prefetcher(std::move(toScan));
+  int done = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     form.host.ProcessMessages();
     if (form.abortFlag) {
@@ -94,8 +96,11 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
     }
     if (!form.runningFlag) break;
     if (!selected[i]) continue;
-    form.Memo1.Add(PathToText(files[i]) + msg::kLogSearching);
+    const UString path = PathToText(files[i]);
+    form.Progress.SetFile(done, path);
+    form.Memo1.Add(path + msg::kLogSearching);
     FileScan(form, prefetcher.Take(files[i]));
+    form.Progress.SetDone(++done);
   }
 }
 
@@ -135,6 +140,8 @@ void CheckRun(TForm1Controls& form) {
     form.checkedFiles.clear();
     // The rows are read, and later cut, the way the box says now.
     form.listSafeLexing = form.SafeLexing();
+    // The files to scan are known once the folder search has ended.
+    form.Progress.Start(0);
     std::vector<std::string> files;
     FolderSearch(form, TextToPath(source), files);
     ClearCheckList(form.StringGrid1);

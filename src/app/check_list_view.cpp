@@ -44,6 +44,13 @@ void TForm1::StringGrid1MouseDown(TMouseButton button, int x, int y) {
   }
 }
 
+void TForm1::StringGrid1FixedCellClick(int col, int row) {
+  // A check run is still appending rows (each would undo the order). The
+  // convert run works in the order of the check, whatever is shown.
+  if (row != 0 || runningFlag || CheckListIsEmpty(StringGrid1)) return;
+  SortCheckList(StringGrid1, col);
+}
+
 void TForm1::ToggleMarks(const std::vector<int>& rows) {
   bool flipped = false;
   for (const int row : rows) {

@@ -59,6 +59,10 @@ class TForm1 : public TForm1Controls {
   void BitBtn6Click();
   void ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath);
   void StringGrid1MouseDown(TMouseButton button, int x, int y);
+  // A click on a fixed cell of the grid: on the header row it shows the
+  // list sorted by that column, the other way round when clicked again
+  // (SortCheckList). Not during a check run, nor on an empty list.
+  void StringGrid1FixedCellClick(int col, int row);
   // Flips the removal mark of each of `rows` that shows a box (the Space
   // key on the selected rows), as a click on its box does.
   void ToggleMarks(const std::vector<int>& rows);

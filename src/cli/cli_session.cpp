@@ -78,6 +78,7 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
     return false;
   }
   options.verbose = args.Flag(kOptVerbose.name);
+  options.quiet = args.Flag(kOptQuiet.name);
   options.yes = args.Flag(kOptYes.name);
   options.strict = args.Flag(kOptStrict.name);
   options.safeLexing = args.Flag(kOptSafeLexing.name);
@@ -92,7 +93,7 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
 }
 
 TCliSession::TCliSession(const TCommonOptions& options)
-    : m_host({options.yes, options.verbose, ::isatty(STDERR_FILENO) == 1}, stderr),
+    : m_host({options.yes, options.verbose, !options.quiet && ::isatty(STDERR_FILENO) == 1}, stderr),
       // No settings file unless one was named: the built-in table and no
       // exclusions. The file named is only read, never written.
       m_forms(CreateForms(m_host, options.settings.value_or(std::string()))) {

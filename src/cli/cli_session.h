@@ -20,6 +20,7 @@ struct TCommonOptions {
   bool updatedOnly = false;             // CheckBox6
   std::string dest;                     // --dest DST
   bool verbose = false;
+  bool quiet = false;                   // --quiet: no progress line
   bool yes = false;
   bool strict = false;                  // --strict: files passed over give kExitSkipped
   bool safeLexing = false;              // CheckBox12

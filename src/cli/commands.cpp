@@ -12,6 +12,7 @@ const TOptionSpec kOptNoSubfolders{"no-subfolders", "", "do not search the subfo
 const TOptionSpec kOptUpdatedOnly{"updated-only", "", "only files newer than their copy below --dest"};
 const TOptionSpec kOptDest{"dest", "DST", "destination folder (for --updated-only)"};
 const TOptionSpec kOptVerbose{"verbose", "", "copy the run log to standard error"};
+const TOptionSpec kOptQuiet{"quiet", "", "no progress line on standard error (drawn only on a terminal)"};
 const TOptionSpec kOptYes{"yes", "", "answer Yes to the questions"};
 const TOptionSpec kOptStrict{"strict", "", "exit with status 3 when files or folders were passed over"};
 const TOptionSpec kOptSafeLexing{"safe-lexing", "",
@@ -20,9 +21,9 @@ const TOptionSpec kOptSafeLexing{"safe-lexing", "",
 
 namespace {
 
-constexpr std::array<const TOptionSpec*, 8> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
+constexpr std::array<const TOptionSpec*, 9> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
                                                              &kOptUpdatedOnly, &kOptDest, &kOptVerbose,
-                                                             &kOptStrict,  &kOptSafeLexing};
+                                                             &kOptQuiet,   &kOptStrict,  &kOptSafeLexing};
 
 const std::array<TCliCommand, 2> kCommands = {{
     {"check", "check SRC [--csv FILE] [options]",

@@ -50,9 +50,14 @@ int TerminalColumns(std::FILE* file) {
 // Columns a character takes on a terminal (wide for CJK and full-width).
 int CharColumns(char16_t ch) { return (ch >= 0x1100 && !(ch >= 0xD800 && ch <= 0xDFFF) && ch < 0xFF61) ? 2 : 1; }
 
-// The tail of `text` that fits in `columns`, marked with "..." when cut.
+// The tail of `text` that fits in `columns`, marked with "..." when cut;
+// empty when not even that fits.
 UString FitTail(UStringView text, int columns) {
   int width = 0;
+  for (const char16_t ch : text) width += CharColumns(ch);
+  if (width <= columns) return UString(text);
+  if (columns < 4) return {};
+  width = 0;
   std::size_t start = text.size();
   while (start > 0) {
     const int w = CharColumns(text[start - 1]);
@@ -60,7 +65,6 @@ UString FitTail(UStringView text, int columns) {
     width += w;
     --start;
   }
-  if (start == 0) return UString(text);
   return u"..." + UString(text.substr(start));
 }
 
@@ -167,12 +171,25 @@ void TerminalHost::ProcessMessages() {
 }
 
 void TerminalHost::DrawProgress() {
-  if (!m_form) return;
+  if (!m_form || !m_form->Progress.Active()) {
+    ClearProgress();
+    return;
+  }
+  const TRunProgress& progress = m_form->Progress;
   const int rows = std::max(0, m_form->StringGrid1.RowCount() - 2);
-  const UString head = IntToStr(rows) + u" rows  ";
+  // No total yet while the folder search counts the files.
+  const UString total = progress.FilesTotal() > 0 || !progress.CurrentFile().empty()
+                            ? IntToStr(progress.FilesTotal())
+                            : UString(u"?");
+  UString line = IntToStr(progress.FilesDone()) + u"/" + total + u" files  " + IntToStr(rows) + u" rows";
+  // One column is left free: a line that fills the last column wraps on
+  // some terminals, and the next \r would no longer reach its start.
   const int columns = TerminalColumns(m_err) - 1;
-  const UString line = head + FitTail(m_form->StatusBar1.SimpleText(), columns - static_cast<int>(head.size()));
-  std::fprintf(m_err, "\r\x1b[K%s", ForTerminal(line).c_str());
+  if (static_cast<int>(line.size()) > columns) line.resize(static_cast<std::size_t>(std::max(columns, 0)));
+  const UString name = FromUtf8(ForTerminal(progress.CurrentFile()));
+  const UString fitted = FitTail(name, columns - static_cast<int>(line.size()) - 2);
+  if (!fitted.empty()) line += u"  " + fitted;
+  std::fprintf(m_err, "\r\x1b[K%s", ToUtf8(line).c_str());
   std::fflush(m_err);
   m_progressShown = true;
 }

@@ -170,6 +170,8 @@ class TConvertRun {
   UString m_checkedPath;
   bool m_checkedIsOutput = false;
   std::unique_ptr<TReadAhead<TConvertInput>> m_reader;
+  // Files the run has moved on to, the one in hand included.
+  int m_filesStarted = 0;
   // How the run ended when a step answered false.
   TConvertResult m_ended = TConvertResult::Failed;
 };
@@ -181,7 +183,9 @@ TConvertResult TConvertRun::Run() {
   try {
     StartReadingAhead();
     for (int row = 1; row < m_grid.RowCount(); ++row) {
-      m_grid.SetTopRow(std::max(1, std::min(row, m_grid.RowCount() - m_grid.VisibleRowCount())));
+      // Follows the row where it is shown (the user may have sorted the list).
+      const int place = m_grid.PlaceOf(row);
+      m_grid.SetTopRow(std::max(1, std::min(place, m_grid.RowCount() - m_grid.VisibleRowCount())));
       m_form.host.ProcessMessages();
       if (m_form.abortFlag != 0) return AbortEnd();
       if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
@@ -190,6 +194,7 @@ TConvertResult TConvertRun::Run() {
     }
     if (m_form.abortFlag != 0) return AbortEnd();
     if (!m_loadedPath.empty() && !m_copied && !Flush(false)) return m_ended;
+    m_form.Progress.SetDone(m_filesStarted);
     Finish();
     return TConvertResult::Finished;
   } catch (const std::exception&) {
@@ -241,6 +246,7 @@ void TConvertRun::StartReadingAhead() {
                           return ReadAhead(path, lineBreak, markers, lexing);
                         }});
   }
+  m_form.Progress.Start(static_cast<int>(requests.size()));
   m_reader = std::make_unique<TReadAhead<TConvertInput>>(std::move(requests), Weight);
 }
 
@@ -281,6 +287,7 @@ bool TConvertRun::HandleTickedRow(int row) {
 bool TConvertRun::FileChange(int row, const UString& path) {
   if (!ListedFilePresent(path)) return false;
   if (!m_loadedPath.empty() && !m_copied && !Flush(true)) return false;
+  m_form.Progress.SetFile(m_filesStarted++, path);
   const std::string nativePath = TextToPath(path);
   const FileStamp stamp = GetFileStamp(nativePath);
   if (!ChangeCheck(row, path, stamp)) return false;

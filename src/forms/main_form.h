@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms/language_form.h"
+#include "forms/run_progress.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -49,6 +50,8 @@ class TForm1Controls : public TForm {
   TStatusBar StatusBar1{u"StatusBar1"};
   TOpenDialog OpenDialog1;
   TSaveDialog SaveDialog1;
+  // The run in progress, as the status bar's progress bar shows it.
+  TRunProgress Progress;
 
   // Shared state.
   std::uint8_t abortFlag = 0;

@@ -125,6 +125,7 @@ GridView::GridView(TStringGrid& grid, Options options, QWidget* parent)
   columns->setStretchLastSection(false);
 
   m_wholeTexts = std::move(options.wholeTexts);
+  m_sortable = options.sortable;
   if (options.checkBox)
     setItemDelegateForColumn(m_model.ViewColumn(options.checkBoxColumn),
                              new CheckBoxDelegate(m_model, std::move(options.checkBox), this));
@@ -137,6 +138,13 @@ GridView::GridView(TStringGrid& grid, Options options, QWidget* parent)
   connect(columns, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
     if (!m_applying) m_grid.SetColWidth(m_model.GridCol(logical), size);
   });
+  connect(columns, &QHeaderView::sectionClicked, this, [this](int logical) {
+    if (onFixedCellClick) RunUserAction([this, logical] { onFixedCellClick(m_model.GridCol(logical), 0); });
+  });
+  if (m_corner)
+    connect(static_cast<QAbstractButton*>(m_corner), &QAbstractButton::clicked, this, [this] {
+      if (onFixedCellClick) RunUserAction([this] { onFixedCellClick(0, 0); });
+    });
   connect(rows, &QHeaderView::sectionMoved, this,
           [this](int logical, int from, int to) { OnSectionMoved(logical, from, to); });
 
@@ -172,6 +180,10 @@ int GridView::WholeTextWidth(int column) const {
     width = columns->fontMetrics().horizontalAdvance(m_model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
             headerMargin;
   const int gridCol = m_model.GridCol(column);
+  // The sort indicator takes room beside the header text.
+  if (m_sortable && gridCol == m_grid.SortColumn())
+    width += style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, columns) +
+             style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
   for (const auto& [col, text] : m_wholeTexts)
     if (col == gridCol) width = std::max(width, fontMetrics().horizontalAdvance(text) + 12);
   return width;
@@ -190,14 +202,27 @@ void GridView::ApplyWidths() {
   m_applying = false;
 }
 
+void GridView::ShowSortIndicator() {
+  QHeaderView* columns = horizontalHeader();
+  const int col = m_grid.SortColumn();
+  // Column 0 in the vertical header has no place for an arrow.
+  const bool shown = col >= 0 && m_model.ViewColumn(col) >= 0;
+  if (columns->isSortIndicatorShown() != shown) columns->setSortIndicatorShown(shown);
+  const int section = shown ? m_model.ViewColumn(col) : -1;
+  const Qt::SortOrder order = m_grid.SortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder;
+  if (columns->sortIndicatorSection() != section || columns->sortIndicatorOrder() != order)
+    columns->setSortIndicator(section, order);
+}
+
 void GridView::Sync() {
   m_model.Sync();
+  if (m_sortable) ShowSortIndicator();
   ApplyWidths();
   if (m_grid.TopRow() != m_shownTopRow) {
     // The scroll range must know the new rows before the view scrolls.
     doItemsLayout();
     m_shownTopRow = m_grid.TopRow();
-    verticalScrollBar()->setValue(m_model.ViewRow(m_grid.TopRow()));
+    verticalScrollBar()->setValue(m_model.ViewPlace(m_grid.TopRow()));
   }
   viewport()->update();
   horizontalHeader()->viewport()->update();
@@ -214,7 +239,7 @@ void GridView::UpdateVisibleRows() {
 void GridView::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
   // The user's scrolling (or a clamped one of ours) becomes the model's top row.
-  const int top = m_model.GridRow(verticalScrollBar()->value());
+  const int top = m_model.GridPlace(verticalScrollBar()->value());
   m_shownTopRow = top;
   m_grid.SetTopRow(top);
 }

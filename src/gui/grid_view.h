@@ -31,11 +31,16 @@ class GridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Grid column / row of a view column / row, and back.
+  // Grid column / row of a view column / row, and back. A view row is a
+  // place on screen: the grid row shown there depends on the grid's
+  // display order.
   int GridCol(int column) const { return column + m_colOffset; }
-  int GridRow(int row) const { return row + m_rowOffset; }
+  int GridRow(int row) const { return m_grid.RowAt(row + m_rowOffset); }
   int ViewColumn(int col) const { return col - m_colOffset; }
-  int ViewRow(int row) const { return row - m_rowOffset; }
+  int ViewRow(int row) const { return m_grid.PlaceOf(row) - m_rowOffset; }
+  // The grid's place (as TopRow counts) of a view row, and back.
+  int GridPlace(int row) const { return row + m_rowOffset; }
+  int ViewPlace(int place) const { return place - m_rowOffset; }
   bool HasFixedRow() const { return m_rowOffset > 0; }
   bool HasFixedCol() const { return m_colOffset > 0; }
 
@@ -75,6 +80,7 @@ class GridView : public QTableView {
     int checkBoxColumn = 1;              // grid column of the boxes
     bool selectRows = false;             // whole-row selection
     bool rowsMovable = false;            // rows dragged by their fixed cell
+    bool sortable = false;               // the sort indicator of TStringGrid::SortColumn
     // Texts a column must show whole besides its header (grid column, text).
     std::vector<std::pair<int, QString>> wholeTexts;
   };
@@ -85,6 +91,9 @@ class GridView : public QTableView {
   // included), as the form's MouseDown handler takes it.
   std::function<void(TMouseButton button, int x, int y)> onMouseDown;
   std::function<void()> onDblClick;
+  // A click (press and release) on a fixed cell of the header row or the
+  // corner, as grid column and row 0.
+  std::function<void(int col, int row)> onFixedCellClick;
   // Space: the grid rows of the selected cells, or the current row when
   // nothing is selected; in order, each once.
   std::function<void(const std::vector<int>& rows)> onSpace;
@@ -114,6 +123,8 @@ class GridView : public QTableView {
   int WholeTextWidth(int column) const;
   std::vector<std::pair<int, QString>> m_wholeTexts;
   void Sync();
+  // The header's arrow on the column the grid is sorted by, none otherwise.
+  void ShowSortIndicator();
   void ApplyWidths();
   void UpdateVisibleRows();
   void ForwardPress(QWidget* from, QMouseEvent* event, bool doubleClick);
@@ -127,6 +138,7 @@ class GridView : public QTableView {
   int m_shownTopRow = -1;
   bool m_applying = false;
   bool m_inDoubleClick = false;
+  bool m_sortable = false;
 };
 
 }  // namespace larkspire

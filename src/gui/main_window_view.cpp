@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -160,14 +162,35 @@ void MainWindowView::BuildControls() {
   options.checkBox = CheckListBox(f.StringGrid1);
   options.checkBoxColumn = colRun;
   options.wholeTexts = {{colMarker, ToQString(kNoComment)}};
+  options.sortable = true;
   m_grid = new GridView(f.StringGrid1, std::move(options), m_client);
+  m_grid->onFixedCellClick = [this](int col, int row) { m_form.StringGrid1FixedCellClick(col, row); };
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
   m_grid->onSpace = [this](const std::vector<int>& rows) { m_form.ToggleMarks(rows); };
 
   BindMemo(f.Memo1, m_client, true, true);
   BindMemo(f.Memo2, m_client, true);
   BindMemo(f.Memo3, m_client, true);
-  BindStatusBar(f.StatusBar1, m_client);
+  QStatusBar* status = BindStatusBar(f.StatusBar1, m_client);
+  BindProgress(f.Progress, *status);
+}
+
+void MainWindowView::BindProgress(TRunProgress& progress, QStatusBar& status) {
+  // Files done out of files found, at the right end of the status bar while
+  // a run works; busy (no total) while the folder search is still counting.
+  auto* bar = new QProgressBar(&status);
+  bar->setObjectName(QStringLiteral("Progress"));
+  bar->setMaximumWidth(240);
+  bar->setFormat(QStringLiteral("%v / %m"));
+  bar->setVisible(false);
+  status.addPermanentWidget(bar);
+  auto* refresh = new Coalescer(bar, [&progress, bar] {
+    bar->setVisible(progress.Active());
+    if (!progress.Active()) return;
+    bar->setRange(0, progress.FilesTotal());
+    bar->setValue(progress.FilesDone());
+  });
+  new ModelLink(progress, bar, [refresh](ChangeKind) { refresh->Schedule(); });
 }
 
 void MainWindowView::LimitSize() {

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 
 class QScrollArea;
+class QStatusBar;
 class QTimer;
 
 namespace larkspire {
@@ -47,6 +48,7 @@ class MainWindowView : public QWidget {
 
  private:
   void BuildControls();
+  void BindProgress(TRunProgress& progress, QStatusBar& status);
   void LimitSize();
   // The room the screen's available area leaves for the client area.
   QSize ScreenRoom() const;

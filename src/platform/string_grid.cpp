@@ -1,6 +1,8 @@
 #include "platform/string_grid.h"
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace larkspire {
 
@@ -72,6 +74,7 @@ void TStringGrid::SetRowCount(int count) {
   // later count brings back shows what it held.
   m_store.GrowTo(value);
   m_rowCountValue = value;
+  ResetRowOrder();
   if (m_topRow >= count) m_topRow = std::max(FixedRows, count - 1);
   Notify(ChangeKind::Rows);
 }
@@ -123,7 +126,7 @@ bool TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
     row = y / step;
   } else {
     row = m_topRow + (y - FixedRows * step) / step;
-    if (row >= RowCount()) row = -1;
+    row = row >= RowCount() ? -1 : RowAt(row);
   }
   if (col < 0 || row < 0) {
     col = row = -1;
@@ -135,9 +138,71 @@ bool TStringGrid::MouseToCell(int x, int y, int& col, int& row) const {
 void TStringGrid::MoveRow(int from, int to) {
   const int n = RowCount();
   if (from < 0 || to < 0 || from >= n || to >= n || from == to) return;
+  ResetRowOrder();
   m_store.Move(static_cast<std::size_t>(from), static_cast<std::size_t>(to));
   Notify(ChangeKind::Text);
   if (OnRowMoved) OnRowMoved(from, to);
+}
+
+int TStringGrid::RowAt(int place) const {
+  if (m_rowAt.empty() || !RowInside(place)) return place;
+  return static_cast<int>(m_rowAt[static_cast<std::size_t>(place)]);
+}
+
+int TStringGrid::PlaceOf(int row) const {
+  if (m_placeOf.empty() || !RowInside(row)) return row;
+  return static_cast<int>(m_placeOf[static_cast<std::size_t>(row)]);
+}
+
+void TStringGrid::ResetRowOrder() {
+  const bool wasSorted = m_sortCol >= 0 || !m_rowAt.empty();
+  m_rowAt = {};
+  m_placeOf = {};
+  m_sortCol = -1;
+  m_sortAscending = true;
+  if (wasSorted) Notify(ChangeKind::Text);
+}
+
+void TStringGrid::SortRows(int col, bool ascending, TSortKey key, int end) {
+  const int first = std::max(FixedRows, 0);
+  end = std::clamp(end, first, RowCount());
+  const auto count = static_cast<std::size_t>(RowCount());
+  // Each sort starts from the stored order, so equal keys always stand in
+  // the order they were listed in.
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  const auto begin = order.begin() + first;
+  const auto stop = order.begin() + end;
+  const int keyCol = key.col;
+  if (key.numeric) {
+    // One parse per row; a cell that is no number sorts after every number.
+    constexpr std::int64_t kNoNumber = std::numeric_limits<std::int64_t>::min();
+    std::vector<std::int64_t> keys(count, kNoNumber);
+    for (int row = first; row < end; ++row)
+      keys[static_cast<std::size_t>(row)] = StrToIntDef(CellView(keyCol, row), kNoNumber);
+    const auto less = [&keys, this, keyCol](std::uint32_t a, std::uint32_t b) {
+      const std::int64_t ka = keys[a], kb = keys[b];
+      if ((ka == kNoNumber) != (kb == kNoNumber)) return kb == kNoNumber;
+      if (ka != kNoNumber) return ka < kb;
+      return CellView(keyCol, static_cast<int>(a)) < CellView(keyCol, static_cast<int>(b));
+    };
+    if (ascending) std::stable_sort(begin, stop, less);
+    else std::stable_sort(begin, stop, [&less](std::uint32_t a, std::uint32_t b) { return less(b, a); });
+  } else {
+    // The grid is not written during the sort: the views stay valid.
+    std::vector<UStringView> keys(count);
+    for (int row = first; row < end; ++row) keys[static_cast<std::size_t>(row)] = CellView(keyCol, row);
+    if (ascending)
+      std::stable_sort(begin, stop, [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    else
+      std::stable_sort(begin, stop, [&keys](std::uint32_t a, std::uint32_t b) { return keys[b] < keys[a]; });
+  }
+  m_placeOf.assign(count, 0);
+  for (std::size_t place = 0; place < count; ++place) m_placeOf[order[place]] = static_cast<std::uint32_t>(place);
+  m_rowAt = std::move(order);
+  m_sortCol = col;
+  m_sortAscending = ascending;
+  Notify(ChangeKind::Text);
 }
 
 std::size_t TStringGrid::StorageBytes() const { return m_store.Bytes(); }

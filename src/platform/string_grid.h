@@ -87,6 +87,33 @@ class TStringGrid : public TControl {
   int FixedRows = 1;
   int FixedCols = 1;
 
+  // Display order. The user may have the rows shown in another order than
+  // they are stored (a sort); Cells and every other row number here stay
+  // stored rows, and only the view, MouseToCell and TopRow speak of places
+  // on screen. Fixed rows keep their places. Any change of RowCount, and
+  // MoveRow, go back to the stored order.
+  // The stored row shown at `place`, and the place of stored row `row`
+  // (each the number itself outside the grid or while unsorted).
+  int RowAt(int place) const;
+  int PlaceOf(int row) const;
+  // Shows rows [FixedRows, end) ordered by the text of column `key.col`, or
+  // by its value when `key.numeric` (a cell that is no whole number after
+  // every number); equal keys keep their stored order, also when
+  // descending. Rows from `end` on keep their places. SortColumn() then
+  // names `col`, the column the user asked for (it may show its data
+  // through another). The cells are not touched: a sort of a million rows
+  // moves only row numbers.
+  struct TSortKey {
+    int col;
+    bool numeric;
+  };
+  void SortRows(int col, bool ascending, TSortKey key, int end);
+  // Back to the stored order.
+  void ResetRowOrder();
+  // The column of the last sort, -1 when shown in the stored order.
+  int SortColumn() const { return m_sortCol; }
+  bool SortAscending() const { return m_sortAscending; }
+
   // Scrolling: the first non-fixed row shown, and how many fit.
   int TopRow() const { return m_topRow; }
   void SetTopRow(int row);
@@ -127,6 +154,12 @@ class TStringGrid : public TControl {
   int m_visibleOverride = -1;
   TRowStore m_store;
   std::vector<int> m_colWidths;
+  // Stored row of each place, and place of each stored row; empty while
+  // the rows are shown as stored.
+  std::vector<std::uint32_t> m_rowAt;
+  std::vector<std::uint32_t> m_placeOf;
+  int m_sortCol = -1;
+  bool m_sortAscending = true;
 };
 
 }  // namespace larkspire

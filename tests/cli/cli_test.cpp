@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 #include "analysis/scan_test_support.h"
 #include "cli/cli_args.h"
@@ -87,6 +88,53 @@ TEST(TerminalHost, CtrlCSetsTheAbortFlagAndBoxesGoToTheStream) {
     EXPECT_EQ(yes.MessageBox(u"?", u"", TMsgButtons::YesNo, TMsgIcon::None), TModalResult::Yes);
   }
   std::fclose(sink);
+}
+
+// The progress line: files, rows and the tail of the file name in the
+// width of the terminal (80 columns where the width is unknown), cleared
+// before a message; nothing without a run, nothing when not asked for.
+TEST(TerminalHost, ProgressLineFitsAndIsClearedBeforeMessages) {
+  ScriptedHost scripted;
+  TForm1Controls form(scripted);
+  const auto output = [&form](bool progress, const std::function<void(cli::TerminalHost&)>& act) {
+    std::FILE* err = std::tmpfile();
+    {
+      cli::TerminalHost host({false, false, progress}, err);
+      host.Watch(&form);
+      act(host);
+    }
+    std::rewind(err);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, err)) > 0;) out.append(buffer, n);
+    std::fclose(err);
+    return out;
+  };
+  // The pump draws on the first call that reads the clock.
+  const auto pump = [](cli::TerminalHost& host) {
+    for (int i = 0; i < 64; ++i) host.ProcessMessages();
+  };
+  const std::string name = "/src/" + std::string(100, 'x') + "/深い/ファイル.c";
+  const auto drawAndTell = [&](cli::TerminalHost& host) {
+    form.Progress.Start(12);
+    form.StringGrid1.SetRowCount(9);
+    form.Progress.SetFile(3, PathToText(name));
+    pump(host);
+    host.MessageBox(u"中断しました", u"Larkspire", TMsgButtons::OK, TMsgIcon::None);
+  };
+  const std::string shown = output(true, drawAndTell);
+  const std::string line = "3/12 files  7 rows  ...";
+  ASSERT_EQ(shown.rfind("\r\x1b[K" + line, 0), 0u) << shown;
+  const std::size_t end = shown.find("\r\x1b[KLarkspire: 中断しました\n");
+  ASSERT_NE(end, std::string::npos) << shown;
+  const std::string drawn = shown.substr(4, end - 4);
+  EXPECT_TRUE(drawn.ends_with("/深い/ファイル.c")) << drawn;
+  // 79 columns, the six full-width characters taking two each.
+  EXPECT_EQ(DecodeUtf8(drawn).size() + 6, 79u) << drawn;
+
+  EXPECT_EQ(output(false, drawAndTell), "Larkspire: 中断しました\n");
+  form.Progress.Finish();
+  EXPECT_EQ(output(true, pump), "");
 }
 
 // The program run in a shell: exit status, standard output and error.

@@ -36,6 +36,17 @@ TEST(RunGuard, FlagAndCursorComeBackOnEveryWayOut) {
       EXPECT_EQ(form.runningFlag, convert ? 0 : 1);
       EXPECT_EQ(form.convertRunning, convert);
       EXPECT_TRUE(form.RunInProgress());
+      // The buttons a press of which the run would refuse; the check button
+      // stops a check run, and the export keeps the window as it is.
+      const bool check = c.kind == TRunKind::Check;
+      const bool run = c.kind != TRunKind::Export;
+      EXPECT_EQ(form.BitBtn3.Enabled(), !convert);
+      EXPECT_EQ(form.BitBtn4.Enabled(), !run);
+      EXPECT_TRUE(form.BitBtn5.Enabled());
+      EXPECT_EQ(form.BitBtn6.Enabled(), !check);
+      EXPECT_EQ(form.BitBtn8.Enabled(), !run);
+      EXPECT_EQ(form.BitBtn9.Enabled(), !run);
+      if (run) form.Progress.Start(3);
       if (c.hourGlass) guard.ShowHourGlass();
       EXPECT_EQ(host.cursor, c.hourGlass ? TCursor::HourGlass : TCursor::Default);
       if (c.throws) throw std::runtime_error("handler failed");
@@ -45,6 +56,10 @@ TEST(RunGuard, FlagAndCursorComeBackOnEveryWayOut) {
     EXPECT_EQ(form.runningFlag, 0);
     EXPECT_FALSE(form.convertRunning);
     EXPECT_EQ(host.cursor, TCursor::Default);
+    for (const TBitBtn* button : {&form.BitBtn3, &form.BitBtn4, &form.BitBtn5, &form.BitBtn6, &form.BitBtn8,
+                                  &form.BitBtn9})
+      EXPECT_TRUE(button->Enabled()) << ToUtf8(button->Name());
+    EXPECT_FALSE(form.Progress.Active());
   }
 }
 

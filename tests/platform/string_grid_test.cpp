@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace larkspire {
@@ -163,6 +164,89 @@ TEST(StringGrid, RewrittenRowsSurviveCompaction) {
   EXPECT_EQ(grid.Cell(8, 7), big);
   EXPECT_EQ(grid.Cell(8, 8), IntToStr(85));
   EXPECT_LT(grid.StorageBytes(), 5u * 1024 * 1024);
+}
+
+// The rows shown at places 1.. of `grid`, by their column-0 text.
+std::vector<UString> Shown(const TStringGrid& grid) {
+  std::vector<UString> out;
+  for (int place = 1; place < grid.RowCount(); ++place) out.push_back(grid.Cell(0, grid.RowAt(place)));
+  return out;
+}
+
+TEST(StringGrid, SortRowsOrdersPlacesStablyAndLeavesTheCells) {
+  // Column 0 names the row; column 1 the key.
+  const char16_t* keys[] = {u"10", u"9", u"", u"x", u"9", u"-2", u"10", u"tail"};
+  TStringGrid grid(u"g", 2, 9);
+  const char16_t* names[] = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"};
+  for (int row = 1; row < 9; ++row) {
+    grid.SetCell(0, row, names[row - 1]);
+    grid.SetCell(1, row, keys[row - 1]);
+  }
+  const struct {
+    const char* name;
+    bool ascending, numeric;
+    std::vector<UString> shown;
+  } cases[] = {
+      // Texts that are no number come after every number; equal keys keep
+      // their stored order both ways; row 8 (from `end` on) stays last.
+      {"numeric up", true, true, {u"f", u"b", u"e", u"a", u"g", u"c", u"d", u"h"}},
+      {"numeric down", false, true, {u"d", u"c", u"a", u"g", u"b", u"e", u"f", u"h"}},
+      // By UTF-16 code units: "10" before "9".
+      {"text up", true, false, {u"c", u"f", u"a", u"g", u"b", u"e", u"d", u"h"}},
+      {"text down", false, false, {u"d", u"b", u"e", u"a", u"g", u"f", u"c", u"h"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.SortRows(1, c.ascending, {1, c.numeric}, 8);
+    EXPECT_EQ(Shown(grid), c.shown);
+    EXPECT_EQ(grid.SortColumn(), 1);
+    EXPECT_EQ(grid.SortAscending(), c.ascending);
+    for (int row = 0; row < grid.RowCount(); ++row) {
+      EXPECT_EQ(grid.RowAt(grid.PlaceOf(row)), row);
+      EXPECT_EQ(grid.Cell(0, row), row == 0 ? u"" : names[row - 1]);  // stored order untouched
+    }
+  }
+}
+
+TEST(StringGrid, TheStoredOrderComesBackWhenTheRowsChange) {
+  TStringGrid grid(u"g", 2, 4);
+  for (int row = 1; row < 4; ++row) grid.SetCell(0, row, IntToStr(row));
+  const struct {
+    const char* name;
+    std::function<void(TStringGrid&)> change;
+  } cases[] = {
+      {"a row added", [](TStringGrid& g) { g.SetRowCount(5); }},
+      {"rows cut off", [](TStringGrid& g) { g.SetRowCount(3); }},
+      {"a row moved", [](TStringGrid& g) { g.MoveRow(1, 2); }},
+      {"reset", [](TStringGrid& g) { g.ResetRowOrder(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid.SetRowCount(4);
+    grid.SetCell(0, 3, u"3");
+    grid.SortRows(0, false, {0, true}, 4);
+    ASSERT_EQ(grid.RowAt(1), 3);
+    // A cell written after the sort does not move its row.
+    grid.SetCell(0, 3, u"0");
+    EXPECT_EQ(grid.RowAt(1), 3);
+    c.change(grid);
+    EXPECT_EQ(grid.SortColumn(), -1);
+    for (int row = 0; row < grid.RowCount(); ++row) EXPECT_EQ(grid.RowAt(row), row);
+  }
+}
+
+TEST(StringGrid, MouseToCellAnswersTheStoredRowShownThere) {
+  TStringGrid grid(u"g", 2, 4);
+  for (int row = 1; row < 4; ++row) grid.SetCell(1, row, IntToStr(row));
+  grid.SortRows(1, false, {1, true}, 4);
+  const int step = grid.DefaultRowHeight + grid.GridLineWidth;
+  int col = -1, row = -1;
+  // Places 1, 2, 3 show rows 3, 2, 1; the header stays row 0.
+  for (int place = 0; place < 4; ++place) {
+    ASSERT_TRUE(grid.MouseToCell(grid.ColWidth(0) + 2, place * step + 2, col, row));
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(row, place == 0 ? 0 : 4 - place);
+  }
 }
 
 }  // namespace
