@@ -22,6 +22,9 @@ const TOptionSpec kOptKeepSeparated{"keep-separated", "", "keep comment lines be
 const TOptionSpec kOptKeepBlankLines{"keep-blank-lines", "", "do not delete blank lines (CheckBox10 unticked)"};
 const TOptionSpec kOptTrimLeading{"trim-leading", "", "delete spaces and tabs at line start (CheckBox11)"};
 const TOptionSpec kOptJoinLines{"join-lines", "", "save without line breaks (CheckBox9)"};
+const TOptionSpec kOptCopyOthers{"copy-others", "",
+                                 "also copy every other file below SRC unchanged, links inside SRC as links "
+                                 "(CheckBox13)"};
 const TOptionSpec kOptList{"list", "FILE",
                            "convert by a check list saved before (CSV, maybe edited) instead of checking SRC"};
 
@@ -52,14 +55,15 @@ constexpr TStateFlag kStateFlags[] = {
     {&kOptKeepBlankLines, &TForm1Controls::CheckBox10, false},
     {&kOptTrimLeading, &TForm1Controls::CheckBox11, true},
     {&kOptJoinLines, &TForm1Controls::CheckBox9, true},
+    {&kOptCopyOthers, &TForm1Controls::CheckBox13, true},
 };
 
-constexpr std::array<const TOptionSpec*, 19> kConvertOptions = {
+constexpr std::array<const TOptionSpec*, 20> kConvertOptions = {
     &kOptConvertCsv,    &kOptYes,          &kOptSettings,     &kOptNoSubfolders,
     &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptStrict,       &kOptSafeLexing,
     &kOptSkipUncommented, &kOptNoSingleLine, &kOptNoBlock,    &kOptKeepJapanese,
     &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines,
-    &kOptList};
+    &kOptList, &kOptCopyOthers};
 
 // The check run, or the list of --list in its place; false when the
 // convert run must not follow.
@@ -82,6 +86,14 @@ std::string ListConflict(const TParsedArgs& args) {
   for (const TOptionSpec* option : {&kOptNoSubfolders, &kOptUpdatedOnly})
     if (args.Flag(option->name)) return "--" + std::string(option->name) + " cannot be used with --list";
   return {};
+}
+
+// Without --verbose the log is not shown: one line per folder of what
+// was copied besides the listed files.
+void PrintCopiedOthers(const TForm1& form) {
+  for (const TForm1::TCopiedFolder& copied : form.copiedOthers)
+    std::fprintf(stderr, "larkspire-cli: %d file%s copied from %s\n", copied.files, copied.files == 1 ? "" : "s",
+                 ForTerminal(copied.folder).c_str());
 }
 
 }  // namespace
@@ -121,6 +133,7 @@ int RunConvertCommand(const TParsedArgs& parsed) {
   TConvertResult result = TConvertResult::Failed;
   const bool ok = RunHandler(session.Host(), [&] { result = ConvertRun(form); });
   session.Host().Finish();
+  if (!options.verbose) PrintCopiedOthers(form);
   if (!ok) return FinishRun(session, options, false);
   if (options.csv && !WriteCsvOutput(form.StringGrid1, options.csv, error)) return RunError(error);
   const bool done = result == TConvertResult::Finished || result == TConvertResult::EmptyList;

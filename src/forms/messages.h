@@ -50,6 +50,9 @@ inline constexpr char16_t kAbortedSuffix[] = u"\n\n中断しました。";
 inline constexpr char16_t kConvertCannotRead[] = u"%s  ファイルが開けませんでした。";
 inline constexpr char16_t kCopyFailed[] = u"%s コピーに失敗しました。";
 inline constexpr char16_t kCopied[] = u"%s コピーしました。";
+// The rest of the tree (CheckBox13): appended to a path that is not copied.
+inline constexpr char16_t kLogLinkOutside[] = u"  リンク先が読込元フォルダの外にあるためコピーしませんでした。";
+inline constexpr char16_t kLogNotCopied[] = u"  通常のファイルではないためコピーしませんでした。";
 inline constexpr char16_t kSaveFailed[] = u"%s ファイルが保存できませんでした。";
 inline constexpr char16_t kSaved[] = u"%s ファイルを保存しました。";
 inline constexpr char16_t kFinished[] = u"変換が終了しました";

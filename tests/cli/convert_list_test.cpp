@@ -87,7 +87,7 @@ TEST(ConvertList, AStaleListIsRefusedAndNothingIsWritten) {
     SCOPED_TRACE(c.name);
     ListTree tree;
     c.change(tree.src);
-    const Result r = tree.Convert();
+    const Result r = tree.Convert({"--copy-others"});
     EXPECT_EQ(r.status, 1);
     // The first changed file is named, after a.c which is unchanged.
     EXPECT_NE(r.err.find(tree.src + "/sub/b.c"), std::string::npos) << r.err;

@@ -1,6 +1,7 @@
 // A check list saved as CSV and dropped onto the grid becomes the list,
 // with its marks; a list the engine refuses is named in a box and the grid
-// stays as it was.
+// stays as it was. And the box that copies the rest of the tree.
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -88,6 +89,18 @@ TEST_F(CheckListDropTest, ARefusedListIsNamedInABoxAndChangesNothing) {
       << answerer.boxes[0].text.toStdString();
   EXPECT_TRUE(answerer.boxes[0].text.contains(QStringLiteral("チェックリストは読み込みませんでした。")));
   EXPECT_EQ(Marks(), "0||");
+}
+
+TEST_F(CheckListDropTest, TheCopyOthersBoxStandsBelowTheSafeLexingBox) {
+  auto* box = Find<QCheckBox>("CheckBox13");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_EQ(box->geometry(), QRect(8, 142, 154, 17));
+  EXPECT_EQ(box->text(), QStringLiteral("その他のファイルもコピー"));
+  EXPECT_LE(box->sizeHint().width(), box->width());
+  EXPECT_FALSE(box->isChecked());
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+  EXPECT_TRUE(Form().CopyOtherFiles());
 }
 
 }  // namespace
