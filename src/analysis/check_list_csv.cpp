@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/check_list.h"
+#include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/read_ahead.h"
 
@@ -166,6 +168,143 @@ std::string CheckListCsv(const TStringGrid& grid) {
     return true;
   });
   return out;
+}
+
+namespace {
+
+constexpr std::size_t kCsvFields = 14;
+
+// The fields of one line from `at` on, up to and with its line break.
+// Nullopt with `reason` set when the line is not a row of quoted fields.
+std::optional<std::vector<std::string>> ReadLine(std::string_view bytes, std::size_t& at, UString& reason) {
+  namespace msg = messages;
+  const auto field = [](std::size_t number) { return IntToStr(static_cast<std::int64_t>(number)); };
+  std::vector<std::string> fields;
+  for (;;) {
+    if (at >= bytes.size() || bytes[at] != '"') {
+      reason = FormatMessage(msg::kCsvNoOpeningQuote, {field(fields.size() + 1)});
+      return std::nullopt;
+    }
+    std::string text;
+    ++at;
+    for (;;) {
+      const std::size_t quote = bytes.find('"', at);
+      if (quote == std::string_view::npos) {
+        reason = FormatMessage(msg::kCsvNoClosingQuote, {field(fields.size() + 1)});
+        return std::nullopt;
+      }
+      text.append(bytes.substr(at, quote - at));
+      at = quote + 1;
+      if (at < bytes.size() && bytes[at] == '"') {
+        text += '"';
+        ++at;
+        continue;
+      }
+      break;
+    }
+    if (text.find_first_of("\r\n") != std::string::npos) {
+      reason = FormatMessage(msg::kCsvLineBreakInField, {field(fields.size() + 1)});
+      return std::nullopt;
+    }
+    fields.push_back(std::move(text));
+    bool comma = false;
+    if (at < bytes.size() && bytes[at] == ',') {
+      comma = true;
+      ++at;
+    }
+    // The end of the line: LF, CR LF, or the end of the file.
+    if (at >= bytes.size()) return fields;
+    if (bytes[at] == '\n') {
+      ++at;
+      return fields;
+    }
+    if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+      at += 2;
+      return fields;
+    }
+    if (!comma) {
+      reason = FormatMessage(msg::kCsvTextAfterField, {field(fields.size())});
+      return std::nullopt;
+    }
+  }
+}
+
+bool IsNumber(UStringView text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// What is wrong with a data row; empty when nothing is.
+UString RowFault(const TCheckListCsvRow& row) {
+  namespace msg = messages;
+  // Column c of the grid is row[c - 1].
+  const auto cell = [&row](int col) -> const UString& { return row[static_cast<std::size_t>(col - 1)]; };
+  if (cell(colFile).empty()) return msg::kCsvNoFile;
+  const UString& mark = cell(colCheck);
+  if (!mark.empty() && mark != u"0" && mark != u"1") return msg::kCsvBadMark;
+  const auto notNumber = [](int col) { return FormatMessage(msg::kCsvNotNumber, {kCheckListHeaders[static_cast<std::size_t>(col)]}); };
+  for (const int col : {colStartLine, colStartPos, colSize})
+    if (!IsNumber(cell(col))) return notNumber(col);
+  for (const int col : {colEndLine, colEndPos})
+    if (!cell(col).empty() && !IsNumber(cell(col))) return notNumber(col);
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::vector<TCheckListCsvRow>> ReadCheckListCsv(std::string_view bytes, TCheckListCsvError& error) {
+  const bool utf8 = bytes.starts_with("\xEF\xBB\xBF");
+  if (utf8) bytes.remove_prefix(3);
+  const auto decode = [utf8](const std::string& field) { return utf8 ? DecodeUtf8(field) : DecodeCp932(field); };
+  std::vector<TCheckListCsvRow> rows;
+  std::size_t at = 0;
+  bool emptyRowSeen = false;
+  for (int line = 1; at < bytes.size(); ++line) {
+    error.line = line;
+    if (emptyRowSeen) {
+      error.reason = messages::kCsvRowAfterEmptyRow;
+      return std::nullopt;
+    }
+    auto fields = ReadLine(bytes, at, error.reason);
+    if (!fields) return std::nullopt;
+    if (fields->size() != kCsvFields) {
+      error.reason = FormatMessage(messages::kCsvFieldCount, {IntToStr(static_cast<std::int64_t>(fields->size()))});
+      return std::nullopt;
+    }
+    TCheckListCsvRow row;
+    for (std::size_t i = 0; i < kCsvFields; ++i) row[i] = decode((*fields)[i]);
+    if (line == 1) {
+      for (std::size_t i = 0; i < kCsvFields; ++i) {
+        if (row[i] != kCheckListHeaders[i + 1]) {
+          error.reason = messages::kCsvNotHeader;
+          return std::nullopt;
+        }
+      }
+      continue;
+    }
+    if (std::all_of(row.begin(), row.end(), [](const UString& cell) { return cell.empty(); })) {
+      emptyRowSeen = true;
+      continue;
+    }
+    error.reason = RowFault(row);
+    if (!error.reason.empty()) return std::nullopt;
+    rows.push_back(std::move(row));
+  }
+  if (bytes.empty()) {
+    error = {1, messages::kCsvNoHeader};
+    return std::nullopt;
+  }
+  error = {};
+  return rows;
+}
+
+void FillCheckList(TStringGrid& grid, const std::vector<TCheckListCsvRow>& rows) {
+  ClearCheckList(grid);
+  grid.SetRowCount(static_cast<int>(rows.size()) + 2);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    grid.SetCell(colNo, row, IntToStr(row));
+    for (int col = 1; col < kCheckListColumns; ++col) grid.SetCell(col, row, rows[i][static_cast<std::size_t>(col - 1)]);
+  }
 }
 
 }  // namespace larkspire

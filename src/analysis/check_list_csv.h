@@ -5,9 +5,12 @@
 // ColCount-1, every field in double quotes with its quotes doubled and
 // followed by a comma, every line ended by CR LF.
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/string_grid.h"
 
@@ -20,5 +23,25 @@ bool WriteCheckListCsv(const TStringGrid& grid, const std::function<bool(std::st
 
 // The whole CSV text at once.
 std::string CheckListCsv(const TStringGrid& grid);
+
+// One data row of a check list read back: columns 1 to 14.
+using TCheckListCsvRow = std::array<UString, 14>;
+// Why a list was not read: the line (from 1) and what is wrong with it.
+struct TCheckListCsvError {
+  int line = 0;
+  UString reason;  // in the window's words
+};
+
+// Reads a check list as the export writes it, or as a spreadsheet saves it
+// back: the 14 headers on the first line, every field in double quotes,
+// the trailing comma optional, CR LF or LF line breaks, cp932 or UTF-8
+// after a byte-order mark, the empty last row optional. Data rows name a
+// file and hold numbers where the list does. Nullopt with `error` set for
+// anything else.
+std::optional<std::vector<TCheckListCsvRow>> ReadCheckListCsv(std::string_view bytes, TCheckListCsvError& error);
+
+// Replaces the list of `grid` by `rows`, numbered from 1, with the empty
+// last row a check run leaves.
+void FillCheckList(TStringGrid& grid, const std::vector<TCheckListCsvRow>& rows);
 
 }  // namespace larkspire

@@ -34,6 +34,7 @@ struct TSettingsRead {
   TLanguageStaging languages{};              // fields in cp932, cut at 63 bytes
   int languageCount = 0;                     // entries from LNGTYP0 up to the first empty EXT
   bool safeLexing = false;                   // OPTION/SAFELEXING is "1"
+  bool copyOthers = false;                   // OPTION/COPYOTHERS is "1"
   std::optional<TWindowPlace> window;        // all four keys whole numbers, size positive
 };
 
@@ -45,6 +46,7 @@ struct TSettingsWrite {
   const TStringGrid* languageTable = nullptr;  // rows whose column 2 is not empty
   std::optional<bool> safeLexing = std::nullopt;  // OPTION/SAFELEXING "1" or "0"; not written when absent
   std::optional<TWindowPlace> window;          // written only when set
+  std::optional<bool> copyOthers = std::nullopt;  // OPTION/COPYOTHERS "1" or "0"; not written when absent
 };
 
 // Where the settings live: Larkspire.ini in `programFolder` (ending with a

@@ -19,14 +19,19 @@ const TOptionSpec kOptSafeLexing{"safe-lexing", "",
                                  "read each language's strings, regexes and markup: markers inside them are no "
                                  "comments (CheckBox12)"};
 
+const TOptionSpec kOptFormat{"format", "FORMAT",
+                             "csv (default) or jsonl: one JSON object per row, UTF-8, paths below SRC"};
+const TOptionSpec kOptOutput{"output", "FILE", "write the list in --format to FILE instead of standard output"};
+
 namespace {
 
-constexpr std::array<const TOptionSpec*, 9> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
-                                                             &kOptUpdatedOnly, &kOptDest, &kOptVerbose,
-                                                             &kOptQuiet,   &kOptStrict,  &kOptSafeLexing};
+constexpr std::array<const TOptionSpec*, 11> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
+                                                              &kOptUpdatedOnly, &kOptDest, &kOptVerbose,
+                                                              &kOptQuiet,   &kOptStrict,  &kOptSafeLexing,
+                                                              &kOptFormat,  &kOptOutput};
 
 const std::array<TCliCommand, 2> kCommands = {{
-    {"check", "check SRC [--csv FILE] [options]",
+    {"check", "check SRC [--csv FILE] [--format jsonl [--output FILE]] [options]",
      "list every comment of the files below SRC as the check list (CSV)", kCheckOptions, RunCheckCommand},
     {"convert", "convert SRC DST [--csv FILE] [--yes] [options]",
      "check SRC, then write its files without the ticked comments below DST", ConvertCommandOptions(),

@@ -7,6 +7,7 @@
 #include "cli/cli_session.h"
 #include "cli/commands.h"
 #include "convert/convert_run.h"
+#include "convert/list_load.h"
 
 namespace larkspire::cli {
 
@@ -21,6 +22,11 @@ const TOptionSpec kOptKeepSeparated{"keep-separated", "", "keep comment lines be
 const TOptionSpec kOptKeepBlankLines{"keep-blank-lines", "", "do not delete blank lines (CheckBox10 unticked)"};
 const TOptionSpec kOptTrimLeading{"trim-leading", "", "delete spaces and tabs at line start (CheckBox11)"};
 const TOptionSpec kOptJoinLines{"join-lines", "", "save without line breaks (CheckBox9)"};
+const TOptionSpec kOptCopyOthers{"copy-others", "",
+                                 "also copy every other file below SRC unchanged, links inside SRC as links "
+                                 "(CheckBox13)"};
+const TOptionSpec kOptList{"list", "FILE",
+                           "convert by a check list saved before (CSV, maybe edited) instead of checking SRC"};
 
 namespace {
 
@@ -49,13 +55,46 @@ constexpr TStateFlag kStateFlags[] = {
     {&kOptKeepBlankLines, &TForm1Controls::CheckBox10, false},
     {&kOptTrimLeading, &TForm1Controls::CheckBox11, true},
     {&kOptJoinLines, &TForm1Controls::CheckBox9, true},
+    {&kOptCopyOthers, &TForm1Controls::CheckBox13, true},
 };
 
-constexpr std::array<const TOptionSpec*, 19> kConvertOptions = {
+constexpr std::array<const TOptionSpec*, 21> kConvertOptions = {
     &kOptConvertCsv,    &kOptYes,          &kOptSettings,     &kOptNoSubfolders,
     &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptQuiet,        &kOptStrict,       &kOptSafeLexing,
     &kOptSkipUncommented, &kOptNoSingleLine, &kOptNoBlock,    &kOptKeepJapanese,
-    &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines};
+    &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines,
+    &kOptList, &kOptCopyOthers};
+
+// The check run, or the list of --list in its place; false when the
+// convert run must not follow.
+bool MakeList(TCliSession& session, const TParsedArgs& args) {
+  const std::string* list = args.Value(kOptList.name);
+  if (!list) return session.Run(&TForm1::BitBtn3Click);
+  bool loaded = false;
+  TForm1& form = session.Form();
+  const bool ok = RunHandler(session.Host(), [&] { loaded = LoadCheckListFile(form, *list); });
+  session.Host().Finish();
+  return ok && loaded;
+}
+
+// The options that make no sense with --list: the list's marks decide,
+// and no check run searches SRC.
+std::string ListConflict(const TParsedArgs& args) {
+  if (!args.Value(kOptList.name)) return {};
+  for (const TBulkFlag& flag : kBulkFlags)
+    if (args.Flag(flag.option->name)) return "--" + std::string(flag.option->name) + " cannot be used with --list";
+  for (const TOptionSpec* option : {&kOptNoSubfolders, &kOptUpdatedOnly})
+    if (args.Flag(option->name)) return "--" + std::string(option->name) + " cannot be used with --list";
+  return {};
+}
+
+// Without --verbose the log is not shown: one line per folder of what
+// was copied besides the listed files.
+void PrintCopiedOthers(const TForm1& form) {
+  for (const TForm1::TCopiedFolder& copied : form.copiedOthers)
+    std::fprintf(stderr, "larkspire-cli: %d file%s copied from %s\n", copied.files, copied.files == 1 ? "" : "s",
+                 ForTerminal(copied.folder).c_str());
+}
 
 }  // namespace
 
@@ -74,10 +113,11 @@ int RunConvertCommand(const TParsedArgs& parsed) {
   TCommonOptions options;
   std::string error;
   if (!ValidateCommonOptions(args, 0, options, error)) return UsageError(error);
+  if (const std::string conflict = ListConflict(args); !conflict.empty()) return UsageError(conflict);
 
   TCliSession session(options);
   TForm1& form = session.Form();
-  if (!session.Run(&TForm1::BitBtn3Click)) return FinishRun(session, options, false);
+  if (!MakeList(session, args)) return FinishRun(session, options, false);
   if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return FinishRun(session, options, false);
   // The list's place is checked before the run's first write.
   if (!CsvTargetAllowed(form, options.csv, error)) return RunError(error);
@@ -93,6 +133,7 @@ int RunConvertCommand(const TParsedArgs& parsed) {
   TConvertResult result = TConvertResult::Failed;
   const bool ok = RunHandler(session.Host(), [&] { result = ConvertRun(form); });
   session.Host().Finish();
+  if (!options.verbose) PrintCopiedOthers(form);
   if (!ok) return FinishRun(session, options, false);
   if (options.csv && !WriteCsvOutput(form.StringGrid1, options.csv, error)) return RunError(error);
   const bool done = result == TConvertResult::Finished || result == TConvertResult::EmptyList;

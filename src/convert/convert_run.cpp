@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "analysis/check_list.h"
 #include "analysis/line_ops.h"
+#include "convert/copy_others.h"
 #include "convert/removal.h"
 #include "convert/write_rules.h"
 #include "convert/writer.h"
@@ -115,6 +117,10 @@ class TConvertRun {
   // Every destination copy the run would write is allowed (see
   // write_rules.h); false after the refusal's message.
   bool TargetsAllowed();
+  // With the rest of the tree (CheckBox13): the entries to copy after the
+  // listed files, checked by the same rules before anything is written.
+  // False after the refusal's message.
+  bool OthersAllowed();
   TConvertResult Run();
 
  private:
@@ -172,6 +178,7 @@ class TConvertRun {
   std::unique_ptr<TReadAhead<TConvertInput>> m_reader;
   // Files the run has moved on to, the one in hand included.
   int m_filesStarted = 0;
+  std::optional<TOtherFiles> m_others;
   // How the run ended when a step answered false.
   TConvertResult m_ended = TConvertResult::Failed;
 };
@@ -195,6 +202,7 @@ TConvertResult TConvertRun::Run() {
     if (m_form.abortFlag != 0) return AbortEnd();
     if (!m_loadedPath.empty() && !m_copied && !Flush(false)) return m_ended;
     m_form.Progress.SetDone(m_filesStarted);
+    if (m_others && !m_others->Copy()) return m_form.abortFlag != 0 ? AbortEnd() : TConvertResult::Failed;
     Finish();
     return TConvertResult::Finished;
   } catch (const std::exception&) {
@@ -218,6 +226,23 @@ bool TConvertRun::TargetsAllowed() {
       m_form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
       return false;
     }
+  }
+  return true;
+}
+
+bool TConvertRun::OthersAllowed() {
+  std::unordered_set<UString> written;
+  for (int row = 1; row < m_grid.RowCount(); ++row)
+    if (m_grid.CellEquals(colCheck, row, u"1") && !m_grid.CellIsEmpty(colFile, row))
+      written.insert(m_grid.Cell(colFile, row));
+  m_others.emplace(m_form, m_folders, std::move(written));
+  m_others->Collect();
+  TWriteRules rules(m_folders, m_inPlace, m_grid);
+  if (const auto refusal = m_others->FirstRefusal(rules)) {
+    const UString text = RefusalText(*refusal);
+    m_form.Log(text);
+    m_form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+    return false;
   }
   return true;
 }
@@ -448,9 +473,14 @@ TConvertResult ConvertRun(TForm1Controls& form) {
   // pumps events must not redirect it (or turn it into an in-place run).
   const bool inPlace = SameFolder(folders.source, folders.destination);
   TConvertRun run(form, folders, inPlace);
+  form.copiedOthers.clear();
   // Refused before anything is written, the destination folder included.
   if (!run.TargetsAllowed()) return TConvertResult::Failed;
-  if (const auto ended = MakeDestination(form, folders)) return *ended;
+  // In place every file of the tree is already where it belongs.
+  const bool others = form.CopyOtherFiles() && !inPlace;
+  if (others && !run.OthersAllowed()) return TConvertResult::Failed;
+  if (const auto ended = MakeDestination(form, folders); ended && !(others && ended == TConvertResult::EmptyList))
+    return *ended;
   guard.ShowHourGlass();
   return run.Run();
 }

@@ -16,7 +16,7 @@ struct TCheckBoxDesign {
 
 constexpr int kCheckBoxHeight = 17;
 
-const std::array<TCheckBoxDesign, 12> kCheckBoxes = {{
+const std::array<TCheckBoxDesign, 13> kCheckBoxes = {{
     {&TForm1Controls::CheckBox1, u"変換したファイルのみ保存", 8, 56, 154, true},
     {&TForm1Controls::CheckBox3, u"複数行コメント ( /* */)", 168, 56, 149, true},
     {&TForm1Controls::CheckBox7, u"セパレーターに挟まれた単一行コメント行は削除しない", 323, 56, 274, false},
@@ -29,6 +29,7 @@ const std::array<TCheckBoxDesign, 12> kCheckBoxes = {{
     {&TForm1Controls::CheckBox9, u"改行コードを削除して保存", 168, 125, 149, false},
     {&TForm1Controls::CheckBox11, u"行頭の半角スペースとタブを削除する", 323, 125, 274, false},
     {&TForm1Controls::CheckBox12, u"文字列・正規表現内は無視", 8, 125, 154, false},
+    {&TForm1Controls::CheckBox13, u"その他のファイルもコピー", 8, 142, 154, false},
 }};
 
 // Buttons as designed: caption, place.

@@ -41,7 +41,8 @@ class TForm1Controls : public TForm {
       BitBtn10{u"BitBtn10"};
   TCheckBox CheckBox1{u"CheckBox1"}, CheckBox2{u"CheckBox2"}, CheckBox3{u"CheckBox3"}, CheckBox4{u"CheckBox4"},
       CheckBox5{u"CheckBox5"}, CheckBox6{u"CheckBox6"}, CheckBox7{u"CheckBox7"}, CheckBox8{u"CheckBox8"},
-      CheckBox9{u"CheckBox9"}, CheckBox10{u"CheckBox10"}, CheckBox11{u"CheckBox11"}, CheckBox12{u"CheckBox12"};
+      CheckBox9{u"CheckBox9"}, CheckBox10{u"CheckBox10"}, CheckBox11{u"CheckBox11"}, CheckBox12{u"CheckBox12"},
+      CheckBox13{u"CheckBox13"};
   TLabel Label1{u"Label1"}, Label2{u"Label2"}, Label3{u"Label3"}, Label4{u"Label4"}, Label5{u"Label5"};
   TEdit Edit1{u"Edit1"}, Edit2{u"Edit2"}, Edit3{u"Edit3"}, Edit4{u"Edit4"};
   TComboBox ComboBox1{u"ComboBox1"};
@@ -76,6 +77,14 @@ class TForm1Controls : public TForm {
     bool shownInBox = false;
   };
   std::vector<TSkipped> skippedFiles;
+  // The files and links the last convert run copied besides the listed
+  // ones (CheckBox13), counted per source folder, in the order of each
+  // folder's first copy.
+  struct TCopiedFolder {
+    UString folder;
+    int files = 0;
+  };
+  std::vector<TCopiedFolder> copiedOthers;
 
   // The two dialogs, set by the program entry once they exist.
   TForm2* Form2 = nullptr;
@@ -95,6 +104,7 @@ class TForm1Controls : public TForm {
   bool DeleteBlankLines() const { return CheckBox10.Checked(); }     // CheckBox10: blank lines dropped
   bool DeleteLeadingBlanks() const { return CheckBox11.Checked(); }  // CheckBox11: spaces and tabs at line start
   bool JoinLines() const { return CheckBox9.Checked(); }             // CheckBox9: no line breaks
+  bool CopyOtherFiles() const { return CheckBox13.Checked(); }       // CheckBox13: the rest of the tree too
   // Check run: the folder search.
   bool SearchSubfolders() const { return CheckBox5.Checked(); }  // CheckBox5
   bool UpdatedFilesOnly() const { return CheckBox6.Checked(); }  // CheckBox6: newer than their copy

@@ -50,6 +50,9 @@ inline constexpr char16_t kAbortedSuffix[] = u"\n\n中断しました。";
 inline constexpr char16_t kConvertCannotRead[] = u"%s  ファイルが開けませんでした。";
 inline constexpr char16_t kCopyFailed[] = u"%s コピーに失敗しました。";
 inline constexpr char16_t kCopied[] = u"%s コピーしました。";
+// The rest of the tree (CheckBox13): appended to a path that is not copied.
+inline constexpr char16_t kLogLinkOutside[] = u"  リンク先が読込元フォルダの外にあるためコピーしませんでした。";
+inline constexpr char16_t kLogNotCopied[] = u"  通常のファイルではないためコピーしませんでした。";
 inline constexpr char16_t kSaveFailed[] = u"%s ファイルが保存できませんでした。";
 inline constexpr char16_t kSaved[] = u"%s ファイルを保存しました。";
 inline constexpr char16_t kFinished[] = u"変換が終了しました";
@@ -83,6 +86,34 @@ inline constexpr char16_t kListSaved[] = u"ファイルを保存しました。"
 // The check list named over a file it must not replace.
 inline constexpr char16_t kListOverSource[] = u"%s \n読込元フォルダのファイルには保存できません。";
 inline constexpr char16_t kListOverTarget[] = u"%s \n変換で保存するファイルには保存できません。";
+
+// A check list read from a CSV file (a file dropped onto the list, or
+// larkspire-cli convert --list): message boxes naming what was refused.
+// "%s" the list's path, then the line number and what is wrong with it.
+inline constexpr char16_t kListUnreadable[] = u"%s \nチェックリストが読み込めませんでした。";
+inline constexpr char16_t kListBadLine[] = u"%s \n%s行目がチェックリストの形式ではありません。\n%s";
+// "%s" the list's path, the line number and the file the line names.
+inline constexpr char16_t kListOutsideSource[] =
+    u"%s \n%s行目のファイルは読込元フォルダ内のファイルではありません。\n%s";
+// "%s" the changed file, then its time and its size as they are now.
+inline constexpr char16_t kListStale[] =
+    u"%s \nチェックリストの作成後にファイルが変更されています。\n更新日 %s \nファイルサイズ %s";
+// - What is wrong with the line ("%s" a number, or a column's header).
+inline constexpr char16_t kCsvNoHeader[] = u"見出しの行がありません。";
+inline constexpr char16_t kCsvNotHeader[] = u"チェックリストの見出しの行ではありません。";
+inline constexpr char16_t kCsvNoOpeningQuote[] = u"%s番目の項目がダブルクォートで始まっていません。";
+inline constexpr char16_t kCsvNoClosingQuote[] = u"%s番目の項目のダブルクォートが閉じていません。";
+inline constexpr char16_t kCsvLineBreakInField[] = u"%s番目の項目に改行があります。";
+inline constexpr char16_t kCsvTextAfterField[] = u"%s番目の項目の後に余分な文字があります。";
+inline constexpr char16_t kCsvFieldCount[] = u"項目が%s個あります（14個のはずです）。";
+inline constexpr char16_t kCsvRowAfterEmptyRow[] = u"最後の空の行の後に行があります。";
+inline constexpr char16_t kCsvNoFile[] = u"ファイル名がありません。";
+inline constexpr char16_t kCsvBadMark[] = u"「チェック」が 1、0、空のどれでもありません。";
+inline constexpr char16_t kCsvNotNumber[] = u"「%s」が数値ではありません。";
+// After each refusal: nothing was loaded.
+inline constexpr char16_t kListNotLoadedSuffix[] = u"\n\nチェックリストは読み込みませんでした。";
+// Status bar and run log: "%s" the list's path, then the number of rows.
+inline constexpr char16_t kListLoaded[] = u"%s チェックリストを読み込みました。(%s行)";
 
 // Main window: its caption ("%s" the version), the four pickers' file
 // dialogs and the question before a tool opens a file.

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "analysis/check_list.h"
+#include "convert/list_load.h"
 #include "gui/binders.h"
 #include "gui/grid_view.h"
 #include "gui/qt_host.h"
@@ -95,6 +96,48 @@ class FolderDrop : public QObject {
   TEdit& m_edit;
 };
 
+// A check list saved as CSV, dropped onto the grid, becomes the list (the
+// engine reads and checks it, and names in a box what it refuses).
+class CheckListDrop : public QObject {
+ public:
+  CheckListDrop(TForm1& form, QWidget& viewport) : QObject(&viewport), m_form(form) {
+    viewport.setAcceptDrops(true);
+    viewport.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (DroppedList(drag->mimeData()).isEmpty()) drag->ignore();
+      else drag->acceptProposedAction();
+      return true;
+    }
+    if (event->type() != QEvent::Drop) return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QString list = DroppedList(drop->mimeData());
+    if (list.isEmpty()) {
+      drop->ignore();
+      return true;
+    }
+    drop->acceptProposedAction();
+    RunUserAction([this, list] { LoadCheckListFile(m_form, TextToPath(FromQString(list))); });
+    return true;
+  }
+
+ private:
+  // The one local file the data names when it ends in ".csv"; empty
+  // otherwise.
+  static QString DroppedList(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    if (!url.isLocalFile() || !url.toLocalFile().endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) return {};
+    return url.toLocalFile();
+  }
+
+  TForm1& m_form;
+};
+
 }  // namespace
 
 MainWindowView::MainWindowView(TForm1& form, QtHost& host) : QWidget(nullptr), m_form(form), m_host(host) {
@@ -140,7 +183,8 @@ void MainWindowView::BuildControls() {
     if (icon.pixmap != QStyle::SP_CustomBase) button->setIcon(style()->standardIcon(icon.pixmap));
   }
   for (TCheckBox* box : {&f.CheckBox1, &f.CheckBox3, &f.CheckBox7, &f.CheckBox5, &f.CheckBox2, &f.CheckBox4,
-                         &f.CheckBox6, &f.CheckBox10, &f.CheckBox8, &f.CheckBox9, &f.CheckBox11, &f.CheckBox12})
+                         &f.CheckBox6, &f.CheckBox10, &f.CheckBox8, &f.CheckBox9, &f.CheckBox11, &f.CheckBox12,
+                         &f.CheckBox13})
     BindCheckBox(*box, m_client);
   const std::pair<TLabel*, TEdit*> fields[] = {
       {&f.Label1, &f.Edit1}, {&f.Label2, &f.Edit2}, {&f.Label3, &f.Edit3}, {&f.Label5, &f.Edit4}};
@@ -167,6 +211,7 @@ void MainWindowView::BuildControls() {
   m_grid->onFixedCellClick = [this](int col, int row) { m_form.StringGrid1FixedCellClick(col, row); };
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
   m_grid->onSpace = [this](const std::vector<int>& rows) { m_form.ToggleMarks(rows); };
+  new CheckListDrop(f, *m_grid->viewport());
 
   BindMemo(f.Memo1, m_client, true, true);
   BindMemo(f.Memo2, m_client, true);

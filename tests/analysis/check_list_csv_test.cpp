@@ -7,6 +7,9 @@
 #include "platform/codepage.h"
 #include "support/list_rows.h"
 
+#include <string>
+#include <vector>
+
 namespace larkspire {
 namespace {
 
@@ -103,6 +106,103 @@ TEST_F(CsvTest, AListOfManyBlocksMatchesTheFieldByFieldBytes) {
     return taken < expected.size() / 2;
   }));
   EXPECT_LT(taken, expected.size());
+}
+
+}  // namespace
+}  // namespace larkspire
+
+namespace larkspire {
+namespace {
+
+// A list read back: what the export wrote, and what a spreadsheet may have
+// made of it.
+struct CsvReadTest : CsvTest {
+  CsvReadTest() {
+    AddFullRow(u"/s/a.c", u"1", u"say(\"hi\"); // 日本語", u"//", u"5", u"2");
+    AddFullRow(u"/s/b.c", u"0", u"0", kNoComment, u"", u"");
+  }
+  void AddFullRow(const UString& file, const UString& mark, const UString& content, const UString& marker,
+                  const UString& endLine, const UString& endPos) {
+    AddRow(file, content);
+    const int row = grid.RowCount() - 2;
+    const UString cells[] = {mark, file, u"3", endLine, u"7", endPos, content, marker, u"SJIS", u"CRLF", u"LF",
+                             u"2026/01/02 03:04:05", u"1234"};
+    for (int col = 2; col < kCheckListColumns; ++col) grid.SetCell(col, row, cells[col - 2]);
+  }
+  // Every cell of rows 1 to RowCount - 1, and RowCount.
+  static std::vector<UString> Cells(const TStringGrid& g) {
+    std::vector<UString> cells{IntToStr(g.RowCount())};
+    for (int row = 1; row < g.RowCount(); ++row)
+      for (int col = 0; col < kCheckListColumns; ++col) cells.push_back(g.Cell(col, row));
+    return cells;
+  }
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST_F(CsvReadTest, WhatTheExportWroteAndItsSpreadsheetFormsReadBackTheSameGrid) {
+  const std::string csv = CheckListCsv(grid);
+  const std::string utf8 = EncodeUtf8(DecodeCp932(csv));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"as exported", csv},
+      {"LF", Replace(csv, "\r\n", "\n")},
+      {"no trailing comma", Replace(csv, ",\r\n", "\r\n")},
+      {"UTF-8 with BOM, LF, no trailing comma", "\xEF\xBB\xBF" + Replace(utf8, ",\r\n", "\n")},
+      {"no empty last row", csv.substr(0, csv.size() - kEmptyLine.size())},
+      {"no line break at the end", csv.substr(0, csv.size() - 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCheckListCsvError error;
+    const auto rows = ReadCheckListCsv(c.bytes, error);
+    ASSERT_TRUE(rows) << error.line << ": " << ToUtf8(error.reason);
+    TStringGrid read{u"StringGrid1", kCheckListColumns, 2};
+    read.SetCell(colNo, 5, u"5");  // left from an earlier, longer list
+    read.SetRowCount(7);
+    FillCheckList(read, *rows);
+    EXPECT_EQ(Cells(read), Cells(grid));
+  }
+}
+
+TEST_F(CsvReadTest, AnythingElseIsRefusedNamingTheLine) {
+  const std::string csv = CheckListCsv(grid);
+  const std::string row2 = "\"\",\"0\",\"/s/b.c\"";
+  const struct {
+    const char* name;
+    std::string bytes;
+    int line;
+    const char16_t* reason;
+  } cases[] = {
+      {"empty file", "", 1, u"見出しの行がありません。"},
+      {"another header", Replace(csv, Sjis("\"ファイル名\""), "\"name\""), 1,
+       u"チェックリストの見出しの行ではありません。"},
+      {"a field without quotes", Replace(csv, row2, "\"\",0,\"/s/b.c\""), 3,
+       u"2番目の項目がダブルクォートで始まっていません。"},
+      {"a field not closed", csv.substr(0, csv.find(row2) + 10), 3, u"3番目の項目のダブルクォートが閉じていません。"},
+      {"13 fields", Replace(csv, row2, "\"0\",\"/s/b.c\""), 3, u"項目が13個あります（14個のはずです）。"},
+      {"CR line breaks", Replace(csv, "\r\n", "\r"), 1, u"15番目の項目がダブルクォートで始まっていません。"},
+      {"semicolons", Replace(csv, "\",\"", "\";\""), 1, u"1番目の項目の後に余分な文字があります。"},
+      {"a mark of 2", Replace(csv, row2, "\"\",\"2\",\"/s/b.c\""), 3, u"「チェック」が 1、0、空のどれでもありません。"},
+      {"a start line that is no number", Replace(csv, "\"/s/a.c\",\"3\"", "\"/s/a.c\",\"x\""), 2,
+       u"「開始行」が数値ではありません。"},
+      {"no file", Replace(csv, "\"/s/a.c\"", "\"\""), 2, u"ファイル名がありません。"},
+      {"a row after the empty one", csv + csv.substr(csv.find(row2)), 5, u"最後の空の行の後に行があります。"},
+      {"a line break inside a field", Replace(csv, "say(", "say(\n"), 2, u"8番目の項目に改行があります。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCheckListCsvError error;
+    EXPECT_FALSE(ReadCheckListCsv(c.bytes, error));
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(ToUtf8(error.reason), ToUtf8(c.reason));
+  }
 }
 
 }  // namespace

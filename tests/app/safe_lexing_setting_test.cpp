@@ -1,6 +1,9 @@
-// The safe-lexing box in the settings file: section "OPTION", key
-// "SAFELEXING", "1" or "0", read at start and written at close.
+// The option boxes kept in the settings file: section "OPTION", keys
+// "SAFELEXING" (CheckBox12) and "COPYOTHERS" (CheckBox13), "1" or "0",
+// read at start and written at close.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "app/program_entry.h"
 #include "app/settings.h"
@@ -15,46 +18,64 @@ using testsupport::ReadBytes;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
 
-TEST(SafeLexingSetting, OnlyOneTicksTheBox) {
-  const struct {
-    const char* file;
-    bool ticked;
-  } cases[] = {
-      {"[OPTION]\r\nSAFELEXING=1\r\n", true},
-      {"[option]\r\nsafelexing = 1 \r\n", true},  // names without case, blanks around the value
-      {"[OPTION]\r\nSAFELEXING=0\r\n", false},
-      {"[OPTION]\r\nSAFELEXING=yes\r\n", false},
-      {"[FILE]\r\nSRCDIR=/a\r\n", false},  // no key: off, as before
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    TempDir folder;
-    const std::string path = folder / "Larkspire.ini";
-    WriteBytes(path, c.file);
-    EXPECT_EQ(ReadSettings(path).safeLexing, c.ticked);
-    ScriptedHost host;
-    EXPECT_EQ(CreateForms(host, path)->form1.SafeLexing(), c.ticked);
+struct StoredOption {
+  const char* key;
+  TCheckBox TForm1Controls::*box;
+  bool TSettingsRead::*read;
+};
+const StoredOption kStoredOptions[] = {
+    {"SAFELEXING", &TForm1Controls::CheckBox12, &TSettingsRead::safeLexing},
+    {"COPYOTHERS", &TForm1Controls::CheckBox13, &TSettingsRead::copyOthers},
+};
+
+TEST(OptionSettings, OnlyOneTicksTheBox) {
+  for (const StoredOption& option : kStoredOptions) {
+    const std::string key = option.key;
+    std::string lower = key;
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    const struct {
+      std::string file;
+      bool ticked;
+    } cases[] = {
+        {"[OPTION]\r\n" + key + "=1\r\n", true},
+        {"[option]\r\n" + lower + " = 1 \r\n", true},  // names without case, blanks around the value
+        {"[OPTION]\r\n" + key + "=0\r\n", false},
+        {"[OPTION]\r\n" + key + "=yes\r\n", false},
+        {"[FILE]\r\nSRCDIR=/a\r\n", false},  // no key: off, as before
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.file);
+      TempDir folder;
+      const std::string path = folder / "Larkspire.ini";
+      WriteBytes(path, c.file);
+      EXPECT_EQ(ReadSettings(path).*option.read, c.ticked);
+      ScriptedHost host;
+      EXPECT_EQ((CreateForms(host, path)->form1.*option.box).Checked(), c.ticked);
+    }
   }
 }
 
-TEST(SafeLexingSetting, TheBoxIsStoredAtCloseAndBackAtTheNextStart) {
-  TempDir folder;
-  const std::string path = folder / "Larkspire.ini";
-  ScriptedHost host;
-  for (const bool ticked : {true, false}) {
-    SCOPED_TRACE(ticked ? "ticked" : "unticked");
-    auto forms = CreateForms(host, path);
-    forms->form1.CheckBox12.SetChecked(ticked);
-    bool canClose = true;
-    forms->form1.FormCloseQuery(canClose);
-    ASSERT_TRUE(canClose);
-    EXPECT_EQ(TIniFile(path).ReadString(u"OPTION", u"SAFELEXING"), ticked ? u"1" : u"0");
-    EXPECT_EQ(CreateForms(host, path)->form1.SafeLexing(), ticked);
+TEST(OptionSettings, TheBoxIsStoredAtCloseAndBackAtTheNextStart) {
+  for (const StoredOption& option : kStoredOptions) {
+    SCOPED_TRACE(option.key);
+    TempDir folder;
+    const std::string path = folder / "Larkspire.ini";
+    ScriptedHost host;
+    for (const bool ticked : {true, false}) {
+      SCOPED_TRACE(ticked ? "ticked" : "unticked");
+      auto forms = CreateForms(host, path);
+      (forms->form1.*option.box).SetChecked(ticked);
+      bool canClose = true;
+      forms->form1.FormCloseQuery(canClose);
+      ASSERT_TRUE(canClose);
+      EXPECT_EQ(TIniFile(path).ReadString(u"OPTION", FromUtf8(option.key)), ticked ? u"1" : u"0");
+      EXPECT_EQ((CreateForms(host, path)->form1.*option.box).Checked(), ticked);
+    }
+    // In its own section after the window's.
+    const std::string bytes = ReadBytes(path);
+    EXPECT_LT(bytes.find("[WINDOW]"), bytes.find("[OPTION]\r\nSAFELEXING=0\r\nCOPYOTHERS=0\r\n"));
+    EXPECT_LT(bytes.find("[OPTION]"), bytes.find("[LNGTYP0]"));
   }
-  // In its own section after the window's.
-  const std::string bytes = ReadBytes(path);
-  EXPECT_LT(bytes.find("[WINDOW]"), bytes.find("[OPTION]\r\nSAFELEXING=0\r\n"));
-  EXPECT_LT(bytes.find("[OPTION]"), bytes.find("[LNGTYP0]"));
 }
 
 }  // namespace

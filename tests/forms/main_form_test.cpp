@@ -29,10 +29,11 @@ TEST_F(MainFormTest, ControlsAsDesigned) {
   EXPECT_EQ(form.Edit3.Hint(), u"gedit、kate、mousepadなどをお勧めします。 (/usr/bin/gedit など)");
   EXPECT_EQ(form.Edit4.Hint(), u"meld、kdiff3などをお勧めします。 (/usr/bin/meld など)");
   EXPECT_EQ(form.CheckBox7.Hint(), u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]");
-  const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false, false};
+  const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false, false, false};
   const TCheckBox* boxes[] = {&form.CheckBox1, &form.CheckBox2, &form.CheckBox3,  &form.CheckBox4,
                               &form.CheckBox5, &form.CheckBox6, &form.CheckBox7,  &form.CheckBox8,
-                              &form.CheckBox9, &form.CheckBox10, &form.CheckBox11, &form.CheckBox12};
+                              &form.CheckBox9, &form.CheckBox10, &form.CheckBox11, &form.CheckBox12,
+                              &form.CheckBox13};
   for (std::size_t i = 0; i < std::size(boxes); ++i) {
     SCOPED_TRACE(ToUtf8(boxes[i]->Name()));
     EXPECT_EQ(boxes[i]->Checked(), ticked[i]);
@@ -46,6 +47,8 @@ TEST_F(MainFormTest, ControlsAsDesigned) {
       {&form.BitBtn6, 413, 8, 129, 34},       {&form.Edit3, 680, 64, 386, 21},
       // The one free place among the option boxes.
       {&form.CheckBox12, 8, 125, 154, 17},
+      // Below it, above the grid.
+      {&form.CheckBox13, 8, 142, 154, 17},
   };
   for (const auto& b : bounds) {
     SCOPED_TRACE(ToUtf8(b.control->Name()));
@@ -76,6 +79,7 @@ TEST_F(MainFormTest, EachAccessorReadsItsOwnBox) {
       {&TForm1Controls::DeleteBlankLines, &TForm1Controls::CheckBox10, "CheckBox10"},
       {&TForm1Controls::DeleteLeadingBlanks, &TForm1Controls::CheckBox11, "CheckBox11"},
       {&TForm1Controls::SafeLexing, &TForm1Controls::CheckBox12, "CheckBox12"},
+      {&TForm1Controls::CopyOtherFiles, &TForm1Controls::CheckBox13, "CheckBox13"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.designerName);

@@ -1,0 +1,41 @@
+#pragma once
+// The check list as JSON lines for other tools: one UTF-8 object per listed
+// row, in list order, each on a line of its own ended by LF.
+//
+//   file         path below the source folder ("sub/a.c")
+//   start_line, end_line, start_pos, end_pos
+//                numbers as the list holds them; null where the cell is
+//                empty (end_line and end_pos of a file without comments)
+//   text         the start line
+//   marker       the comment marker, or "コメントなし"
+//   encoding, line_break, eof, modified
+//                texts as the list holds them
+//   size         number of bytes
+//   ticked       true when the mark is "1"
+//   no_comments  true for the row of a file without comments
+//
+// A byte the file's text could not decode is written as U+FFFD; the file
+// itself is never touched.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/string_grid.h"
+
+namespace larkspire {
+
+// The keys, in the order every object has them.
+inline constexpr const char* kCheckListJsonKeys[] = {
+    "file",     "start_line", "end_line", "start_pos", "end_pos",  "text",    "marker",
+    "encoding", "line_break", "eof",      "modified",  "size",     "ticked",  "no_comments"};
+
+// Hands the lines to `sink`, one row at a time. `sourceFolder` is the
+// folder text the list's paths begin with. False as soon as `sink` does.
+bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
+                             const std::function<bool(std::string_view)>& sink);
+
+// `text` as valid UTF-8: escaped bytes and lone surrogates become U+FFFD.
+std::string JsonText(UStringView text);
+
+}  // namespace larkspire

@@ -1,0 +1,94 @@
+#include "convert/list_load.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "analysis/check_list.h"
+#include "analysis/check_list_csv.h"
+#include "forms/messages.h"
+#include "platform/files.h"
+
+namespace larkspire {
+
+namespace msg = messages;
+
+namespace {
+
+// Check lists are small next to the tree they describe; a larger file is
+// no list.
+constexpr std::size_t kListLimit = std::size_t{1} << 31;
+
+// `path` names something below `folder` as the check run spells it (the
+// folder text, a separator, the rest), with no "." or ".." in the rest,
+// and lies in the folder or one of its subfolders.
+bool BelowFolder(UStringView path, UStringView folder) {
+  if (folder.empty() || path.size() <= folder.size() || !StartsWith(path, folder)) return false;
+  if (folder.back() != u'/' && path[folder.size()] != u'/') return false;
+  UStringView rest = path.substr(folder.size());
+  while (!rest.empty()) {
+    while (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
+    const UStringView part = rest.substr(0, rest.find(u'/'));
+    if (part == u"." || part == u"..") return false;
+    rest.remove_prefix(part.size());
+  }
+  // The folder holding the file, links followed: a link to a folder
+  // elsewhere is never searched by a check. A link to a file is listed
+  // like a file, wherever it leads.
+  std::error_code folderError, baseError;
+  const auto real = std::filesystem::weakly_canonical(ExtractFileDir(TextToPath(path)), folderError);
+  const auto base = std::filesystem::weakly_canonical(TextToPath(folder), baseError);
+  if (folderError || baseError) return false;
+  const auto relative = real.lexically_relative(base);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+bool Refuse(TForm1Controls& form, const UString& message) {
+  const UString text = message + msg::kListNotLoadedSuffix;
+  form.Log(message);
+  form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+  return false;
+}
+
+}  // namespace
+
+bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
+  if (form.RunInProgress()) return false;
+  const UString pathText = PathToText(path);
+  std::string bytes;
+  if (!FileExists(path) || !ReadFileBytes(path, bytes, kListLimit))
+    return Refuse(form, FormatMessage(msg::kListUnreadable, {pathText}) + u"\n" + PathToText(ErrnoText(errno)));
+  TCheckListCsvError error;
+  const auto rows = ReadCheckListCsv(bytes, error);
+  if (!rows)
+    return Refuse(form, FormatMessage(msg::kListBadLine, {pathText, IntToStr(error.line), error.reason}));
+
+  const UString source = form.Edit1.Text();
+  // Every row first, then every file: nothing is taken from a list that
+  // names a single file it must not.
+  for (std::size_t i = 0; i < rows->size(); ++i) {
+    const UString& file = (*rows)[i][colFile - 1];
+    if (!BelowFolder(file, source))
+      return Refuse(form, FormatMessage(msg::kListOutsideSource, {pathText, IntToStr(static_cast<std::int64_t>(i) + 2), file}));
+  }
+  const UString* previous = nullptr;
+  for (const TCheckListCsvRow& row : *rows) {
+    const UString& file = row[colFile - 1];
+    if (previous && *previous == file) continue;
+    previous = &file;
+    const FileStamp stamp = GetFileStamp(TextToPath(file));
+    const UString size = stamp.exists ? IntToStr(stamp.size) : UString();
+    const UString time = stamp.exists ? PathToText(FileAgeText(stamp)) : UString();
+    if (!stamp.regular || row[colModified - 1] != time || row[colSize - 1] != size)
+      return Refuse(form, FormatMessage(msg::kListStale, {file, time, size}));
+  }
+
+  FillCheckList(form.StringGrid1, *rows);
+  // What the check read of each file is not known; the times and sizes
+  // above are what the convert run compares.
+  form.checkedFiles.clear();
+  form.listSafeLexing = form.SafeLexing();
+  form.Log(FormatMessage(msg::kListLoaded, {pathText, IntToStr(static_cast<std::int64_t>(rows->size()))}));
+  return true;
+}
+
+}  // namespace larkspire

@@ -1,0 +1,21 @@
+#pragma once
+// A check list read back from a CSV file (a list edited in a spreadsheet)
+// as the list of the main window, refused as a whole unless every row names
+// a file below the source folder whose time and size are still the row's.
+
+#include <string>
+
+#include "forms/main_form.h"
+
+namespace larkspire {
+
+// Reads the list at `path` into form.StringGrid1. Refusals, each in a
+// message box and the run log, and nothing changed: a file that cannot be
+// read; a line that is not a row of a check list (naming the line); a row
+// whose file does not lie below the source folder (Edit1) (naming it); a
+// listed file missing or changed since the list was made (naming the first
+// one). Does nothing while a run is in progress. True when loaded: the
+// marks are the list's, the reading of the rows the current SafeLexing().
+bool LoadCheckListFile(TForm1Controls& form, const std::string& path);
+
+}  // namespace larkspire

@@ -1,0 +1,150 @@
+// larkspire-cli convert --list: a check list saved before, maybe edited in
+// a spreadsheet, converted as the window converts its grid.
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "platform/codepage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using larkspire::clitest::Result;
+using larkspire::clitest::RunCli;
+using larkspire::testsupport::ReadBytes;
+using larkspire::testsupport::TempDir;
+using larkspire::testsupport::WriteBytes;
+
+struct ListTree {
+  TempDir dir;
+  std::string src = dir / "src";
+  std::string dst = dir / "dst";
+  std::string list = dir / "list.csv";
+  ListTree() {
+    WriteBytes(src + "/a.c", "int a; // one\nint b; // two\n");
+    WriteBytes(src + "/sub/b.c", "/* only */\nint c;\n");
+    const Result r = RunCli(dir, {"check", src, "--csv", list});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  // The list with the mark of the row whose content is `content` set to
+  // `mark`.
+  void Mark(const std::string& content, const std::string& mark) {
+    std::string csv = ReadBytes(list);
+    const std::string row = "\"1\",\"" + src;
+    const std::size_t at = csv.find("\"" + content + "\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t start = csv.rfind(row, at);
+    ASSERT_NE(start, std::string::npos);
+    csv.replace(start, 3, "\"" + mark + "\"");
+    WriteBytes(list, csv);
+  }
+  Result Convert(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"convert", src, dst, "--list", list};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunCli(dir, args);
+  }
+};
+
+TEST(ConvertList, AnUntickedRowKeepsItsComment) {
+  ListTree tree;
+  tree.Mark("int b; // two", "0");
+  const Result r = tree.Convert();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(tree.dst + "/a.c"), "int a; \nint b; // two\n");
+  EXPECT_EQ(ReadBytes(tree.dst + "/sub/b.c"), "int c;\n");
+}
+
+TEST(ConvertList, AFileWithEveryRowUntickedIsNotWritten) {
+  ListTree tree;
+  tree.Mark("int a; // one", "");
+  tree.Mark("int b; // two", "0");
+  const Result r = tree.Convert();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(tree.dst + "/a.c"));
+  EXPECT_EQ(ReadBytes(tree.dst + "/sub/b.c"), "int c;\n");
+}
+
+TEST(ConvertList, AStaleListIsRefusedAndNothingIsWritten) {
+  const struct {
+    const char* name;
+    void (*change)(const std::string& src);
+  } cases[] = {
+      {"touched", [](const std::string& src) {
+         const struct utimbuf later{2000000000, 2000000000};
+         ::utime((src + "/sub/b.c").c_str(), &later);
+       }},
+      {"grown", [](const std::string& src) { WriteBytes(src + "/sub/b.c", "/* only */\nint c; int d;\n"); }},
+      {"deleted", [](const std::string& src) { fs::remove(src + "/sub/b.c"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListTree tree;
+    c.change(tree.src);
+    const Result r = tree.Convert({"--copy-others"});
+    EXPECT_EQ(r.status, 1);
+    // The first changed file is named, after a.c which is unchanged.
+    EXPECT_NE(r.err.find(tree.src + "/sub/b.c"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("チェックリストは読み込みませんでした。"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tree.dst));
+  }
+}
+
+TEST(ConvertList, ARowOutsideSrcIsRefusedNamingIt) {
+  ListTree tree;
+  WriteBytes(tree.dir / "other/x.c", "// x\n");
+  // A folder link no check follows.
+  fs::create_directory_symlink(tree.dir / "other", tree.src + "/lnk");
+  const std::string outside[] = {tree.dir / "other/x.c", tree.src + "/../other/x.c", tree.src + "x/x.c",
+                                 tree.src + "/lnk/x.c"};
+  for (const std::string& path : outside) {
+    SCOPED_TRACE(path);
+    std::string csv = ReadBytes(tree.list);
+    const std::string a = tree.src + "/a.c";
+    csv.replace(csv.find(a), a.size(), path);
+    WriteBytes(tree.list, csv);
+    const Result r = tree.Convert();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("2行目のファイルは読込元フォルダ内のファイルではありません。\n" + path), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(tree.dst));
+    EXPECT_EQ(ReadBytes(tree.dir / "other/x.c"), "// x\n");
+    csv.replace(csv.find(path), path.size(), a);
+    WriteBytes(tree.list, csv);
+  }
+}
+
+TEST(ConvertList, AListSavedBackWithLfAndABomIsRead) {
+  ListTree tree;
+  tree.Mark("int b; // two", "0");
+  std::string csv = larkspire::EncodeUtf8(larkspire::DecodeCp932(ReadBytes(tree.list)));
+  std::string saved = "\xEF\xBB\xBF";
+  for (std::size_t at = 0; at < csv.size(); ++at) {
+    // LF line breaks, and no comma after the last field.
+    if (csv.compare(at, 3, ",\r\n") == 0) {
+      saved += '\n';
+      at += 2;
+    } else {
+      saved += csv[at];
+    }
+  }
+  WriteBytes(tree.list, saved);
+  const Result r = tree.Convert();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(tree.dst + "/a.c"), "int a; \nint b; // two\n");
+}
+
+TEST(ConvertList, BulkAndSearchFlagsDoNotMixWithAList) {
+  ListTree tree;
+  for (const char* flag : {"--no-single-line", "--no-block", "--skip-uncommented", "--no-subfolders"})
+    EXPECT_EQ(tree.Convert({flag}).status, 2) << flag;
+  EXPECT_FALSE(fs::exists(tree.dst));
+}
+
+}  // namespace
