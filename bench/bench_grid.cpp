@@ -1,12 +1,15 @@
 // The check-list grid at a million rows: memory per row, the cost of
 // appending one row the way the check run does (RowCount + 1, then the
-// row's cells one by one), and the CSV export of the whole list.
+// row's cells one by one), the CSV export of the whole list, and a click on
+// a column header (a sort of the rows shown). Target for the sort: well
+// under a second for a million rows, whatever the column.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "analysis/check_list.h"
 #include "analysis/check_list_csv.h"
 #include "platform/string_grid.h"
 
@@ -94,6 +97,16 @@ void BM_WriteCheckListCsv(benchmark::State& state) {
   state.counters["csv_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_WriteCheckListCsv)->Unit(benchmark::kMillisecond);
+
+// A header click on a full list: the first sorts up, each next one the
+// other way. Arg: the column (3 file name, 4 start line, 8 content).
+void BM_SortCheckList(benchmark::State& state) {
+  TStringGrid grid(u"StringGrid1", 15, 1);
+  for (int n = 1; n <= kRows; ++n) AppendRow(grid, n);
+  const int col = static_cast<int>(state.range(0));
+  for (auto _ : state) SortCheckList(grid, col);
+}
+BENCHMARK(BM_SortCheckList)->Arg(3)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 }  // namespace larkspire

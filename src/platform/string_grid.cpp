@@ -163,6 +163,52 @@ void TStringGrid::ResetRowOrder() {
   if (wasSorted) Notify(ChangeKind::Text);
 }
 
+std::vector<std::uint32_t> TStringGrid::TextRanks(int col, int first, int end) const {
+  // The rows of one file stand together and often share a text (the file
+  // name): each run of equal neighbours is ranked once. The grid is not
+  // written meanwhile, so the views stay valid.
+  std::vector<std::uint32_t> runOf(static_cast<std::size_t>(end - first));
+  std::vector<UStringView> runs;
+  for (int row = first; row < end; ++row) {
+    const UStringView text = CellView(col, row);
+    if (runs.empty() || text != runs.back()) runs.push_back(text);
+    runOf[static_cast<std::size_t>(row - first)] = static_cast<std::uint32_t>(runs.size() - 1);
+  }
+  // The texts often share a long start (the source folder): it is skipped,
+  // and the next four code units, packed into one number, decide most
+  // comparisons without reading the rows' storage.
+  std::size_t common = runs.empty() ? 0 : runs.front().size();
+  for (const UStringView text : runs) {
+    const std::size_t limit = std::min(common, text.size());
+    std::size_t same = 0;
+    while (same < limit && text[same] == runs.front()[same]) ++same;
+    common = same;
+  }
+  std::vector<std::uint64_t> heads(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    runs[i].remove_prefix(common);
+    std::uint64_t head = 0;
+    // Padding with 0 orders a shorter text first; equal heads compare whole.
+    for (std::size_t k = 0; k < 4; ++k) head = (head << 16) | (k < runs[i].size() ? runs[i][k] : 0u);
+    heads[i] = head;
+  }
+  std::vector<std::uint32_t> order(runs.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&runs, &heads](std::uint32_t a, std::uint32_t b) {
+    if (heads[a] != heads[b]) return heads[a] < heads[b];
+    return runs[a] < runs[b];
+  });
+  // Equal texts in runs apart share a rank.
+  std::vector<std::uint32_t> runRank(runs.size());
+  std::uint32_t rank = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && runs[order[i]] != runs[order[i - 1]]) ++rank;
+    runRank[order[i]] = rank;
+  }
+  for (std::uint32_t& run : runOf) run = runRank[run];
+  return runOf;
+}
+
 void TStringGrid::SortRows(int col, bool ascending, TSortKey key, int end) {
   const int first = std::max(FixedRows, 0);
   end = std::clamp(end, first, RowCount());
@@ -189,13 +235,12 @@ void TStringGrid::SortRows(int col, bool ascending, TSortKey key, int end) {
     if (ascending) std::stable_sort(begin, stop, less);
     else std::stable_sort(begin, stop, [&less](std::uint32_t a, std::uint32_t b) { return less(b, a); });
   } else {
-    // The grid is not written during the sort: the views stay valid.
-    std::vector<UStringView> keys(count);
-    for (int row = first; row < end; ++row) keys[static_cast<std::size_t>(row)] = CellView(keyCol, row);
+    const std::vector<std::uint32_t> ranks = TextRanks(keyCol, first, end);
+    const auto rank = [&ranks, first](std::uint32_t row) { return ranks[row - static_cast<std::uint32_t>(first)]; };
     if (ascending)
-      std::stable_sort(begin, stop, [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+      std::stable_sort(begin, stop, [&rank](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
     else
-      std::stable_sort(begin, stop, [&keys](std::uint32_t a, std::uint32_t b) { return keys[b] < keys[a]; });
+      std::stable_sort(begin, stop, [&rank](std::uint32_t a, std::uint32_t b) { return rank(b) < rank(a); });
   }
   m_placeOf.assign(count, 0);
   for (std::size_t place = 0; place < count; ++place) m_placeOf[order[place]] = static_cast<std::uint32_t>(place);

@@ -147,6 +147,9 @@ class TStringGrid : public TControl {
 
  private:
   bool RowInside(int row) const { return row >= 0 && static_cast<std::uint32_t>(row) < m_rowCountValue; }
+  // The order of the texts of column `col` in rows [first, end), as a rank
+  // per row (equal texts, equal ranks; by UTF-16 code units).
+  std::vector<std::uint32_t> TextRanks(int col, int first, int end) const;
 
   int m_colCount;
   std::uint32_t m_rowCountValue;

@@ -208,6 +208,23 @@ TEST(StringGrid, SortRowsOrdersPlacesStablyAndLeavesTheCells) {
   }
 }
 
+TEST(StringGrid, TextSortOverALongSharedStartAndRunsOfEqualTexts) {
+  // Rows named a..h: equal neighbours (a file's rows), texts that differ
+  // only after the shared start's next four units, a prefix of another.
+  const char16_t* keys[] = {u"/src/dir/aaaa1", u"/src/dir/aaaa1", u"/src/dir/aaaa", u"/src/dir/b",
+                            u"/src/dir/aaaa0", u"/src/dir/aaaa", u"/src/dir/aaaa1", u"/src/dir/"};
+  TStringGrid grid(u"g", 2, 9);
+  const char16_t* names[] = {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h"};
+  for (int row = 1; row < 9; ++row) {
+    grid.SetCell(0, row, names[row - 1]);
+    grid.SetCell(1, row, keys[row - 1]);
+  }
+  grid.SortRows(1, true, {1, false}, 9);
+  EXPECT_EQ(Shown(grid), (std::vector<UString>{u"h", u"c", u"f", u"e", u"a", u"b", u"g", u"d"}));
+  grid.SortRows(1, false, {1, false}, 9);
+  EXPECT_EQ(Shown(grid), (std::vector<UString>{u"d", u"a", u"b", u"g", u"e", u"c", u"f", u"h"}));
+}
+
 TEST(StringGrid, TheStoredOrderComesBackWhenTheRowsChange) {
   TStringGrid grid(u"g", 2, 4);
   for (int row = 1; row < 4; ++row) grid.SetCell(0, row, IntToStr(row));
