@@ -77,6 +77,7 @@ void TForm1::ApplySettings(TSettingsRead read) {
   Edit4.SetText(read.compare);
   savedStyleName = std::move(read.style);
   CheckBox12.SetChecked(read.safeLexing);
+  jobs = read.jobs;
   windowPlace = read.window;
   exclusionStaging = std::move(read.exclusion);
   languageStaging = std::move(read.languages);
@@ -116,6 +117,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
   const int selected = ComboBox1.ItemIndex();
   if (selected >= 0) settings.style = ComboBox1.Items()[static_cast<std::size_t>(selected)];
   settings.safeLexing = SafeLexing();
+  settings.jobs = jobs;
   settings.window = windowPlace;
   if (Form2) settings.exclusion = &Form2->Memo1.Lines();
   if (Form3) settings.languageTable = &Form3->StringGrid1;

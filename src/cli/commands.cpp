@@ -17,12 +17,13 @@ const TOptionSpec kOptStrict{"strict", "", "exit with status 3 when files or fol
 const TOptionSpec kOptSafeLexing{"safe-lexing", "",
                                  "read each language's strings, regexes and markup: markers inside them are no "
                                  "comments (CheckBox12)"};
+const TOptionSpec kOptJobs{"jobs", "N", "read and convert files on N threads (default: one per core; 1: one reader)"};
 
 namespace {
 
-constexpr std::array<const TOptionSpec*, 8> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
+constexpr std::array<const TOptionSpec*, 9> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
                                                              &kOptUpdatedOnly, &kOptDest, &kOptVerbose,
-                                                             &kOptStrict,  &kOptSafeLexing};
+                                                             &kOptStrict,  &kOptSafeLexing, &kOptJobs};
 
 const std::array<TCliCommand, 2> kCommands = {{
     {"check", "check SRC [--csv FILE] [options]",

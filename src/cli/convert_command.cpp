@@ -51,9 +51,9 @@ constexpr TStateFlag kStateFlags[] = {
     {&kOptJoinLines, &TForm1Controls::CheckBox9, true},
 };
 
-constexpr std::array<const TOptionSpec*, 18> kConvertOptions = {
+constexpr std::array<const TOptionSpec*, 19> kConvertOptions = {
     &kOptConvertCsv,    &kOptYes,          &kOptSettings,     &kOptNoSubfolders,
-    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptStrict,       &kOptSafeLexing,
+    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptStrict,       &kOptSafeLexing,  &kOptJobs,
     &kOptSkipUncommented, &kOptNoSingleLine, &kOptNoBlock,    &kOptKeepJapanese,
     &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines};
 
