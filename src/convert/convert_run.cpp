@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -121,8 +122,11 @@ void CutAhead(TConvertInput& input, const TCutPlan& plan, const std::atomic<bool
   input.lexed = {};
 }
 
+// The cut of a file as the run's thread plans it, while the workers read.
+using TPlanFuture = std::shared_future<std::optional<TCutPlan>>;
+
 TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName, const TMarkerSet& markers,
-                        TLexing lexing, const std::optional<TCutPlan>& plan, const std::atomic<bool>& cancel) {
+                        TLexing lexing, const TPlanFuture& plan, const std::atomic<bool>& cancel) {
   TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt, 0, lexing, markers, {}, nullptr, std::nullopt};
   // Anything else (a fifo could block for ever) is left to the run.
   if (input.stamp.regular) input.loaded = LoadTextFile(path, ConvertLoadOptions(lineBreakName));
@@ -131,7 +135,9 @@ TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName, c
   if (lexing)
     input.lexed.comments =
         LexComments(lexing, markers, SplitLineViews(input.loaded->text), &input.lexed.literalLines);
-  if (plan) CutAhead(input, *plan, cancel);
+  // Waits for the plan only once the file is read.
+  if (plan.valid())
+    if (const std::optional<TCutPlan>& cut = plan.get()) CutAhead(input, *cut, cancel);
   return input;
 }
 
@@ -170,7 +176,7 @@ class TConvertRun {
   void StartReadingAhead();
   // The cut of the rows from `first` on that belong to its file: nullopt
   // when one of them is to be copied unchanged instead.
-  std::optional<TCutPlan> PlanCut(int first, UStringView path, const TRemovalOptions& options, bool joinLines);
+  std::optional<TCutPlan> PlanCut(int first, const TRemovalOptions& options, bool joinLines);
   // A listed file below the destination folder, when that folder lies
   // inside the source folder: the output of an earlier run that a later
   // check listed. It is passed over, so the run never converts its own
@@ -290,6 +296,11 @@ void TConvertRun::StartReadingAhead() {
   // ever. The boxes are taken once, here, for the workers.
   const TRemovalOptions options = RemovalOptionsOf(m_form);
   const bool joinLines = m_form.JoinLines();
+  // The cuts are planned once the workers have started reading; a plan
+  // never set (an exception) fails the worker's item, which the run then
+  // reads itself.
+  std::vector<std::promise<std::optional<TCutPlan>>> plans;
+  std::vector<int> firstRows;
   UStringView previous;
   for (int row = 1; row < m_grid.RowCount(); ++row) {
     if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
@@ -299,19 +310,24 @@ void TConvertRun::StartReadingAhead() {
     previous = path;
     // The table is read here, on the run's thread; the lexing is done ahead.
     const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
-    std::optional<TCutPlan> plan = workers > 1 ? PlanCut(row, path, options, joinLines) : std::nullopt;
+    TPlanFuture plan;
+    if (workers > 1) {
+      plan = plans.emplace_back().get_future().share();
+      firstRows.push_back(row);
+    }
     requests.push_back({TextToPath(path), [path = TextToPath(path), lineBreak = UString(m_grid.CellView(colLineBreak, row)),
-                                           markers = LanguageLookupFor(m_form, path), lexing, plan = std::move(plan),
+                                           markers = LanguageLookupFor(m_form, path), lexing, plan,
                                            &cancel = m_cancel] {
                           return ReadAhead(path, lineBreak, markers, lexing, plan, cancel);
                         }});
   }
   m_reader = std::make_unique<TReadAhead<TConvertInput>>(
       std::move(requests), Weight, std::max<std::size_t>(16, 4 * std::size_t{workers}), 32u << 20, workers);
+  for (std::size_t i = 0; i < plans.size(); ++i) plans[i].set_value(PlanCut(firstRows[i], options, joinLines));
 }
 
-std::optional<TCutPlan> TConvertRun::PlanCut(int first, UStringView path, const TRemovalOptions& options,
-                                             bool joinLines) {
+std::optional<TCutPlan> TConvertRun::PlanCut(int first, const TRemovalOptions& options, bool joinLines) {
+  const UStringView path = m_grid.CellView(colFile, first);
   TCutPlan plan;
   plan.options = options;
   plan.joinLines = joinLines;
