@@ -1,5 +1,6 @@
 #include "analysis/check_run.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "analysis/check_list.h"
@@ -86,7 +87,10 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
     toScan.push_back({files[i], std::move(markers), lexing});
   }
   form.Progress.Start(static_cast<int>(toScan.size()));
-  TScanPrefetcher prefetcher(std::move(toScan));
+  // Files are read, decoded and searched on the workers in any order; the
+  // rows still go into the list one file after the other, in list order.
+  const unsigned workers = WorkerCount(form.jobs);
+  TScanPrefetcher prefetcher(toScan, std::max<std::size_t>(16, 4 * std::size_t{workers}), workers);
   int done = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     form.host.ProcessMessages();

@@ -32,11 +32,11 @@ std::vector<TScanRequest> PlainRequests(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-TScanPrefetcher::TScanPrefetcher(const std::vector<TScanRequest>& requests, std::size_t depth)
-    : m_reader(Reads(requests), Weight, depth) {}
+TScanPrefetcher::TScanPrefetcher(const std::vector<TScanRequest>& requests, std::size_t depth, unsigned workers)
+    : m_reader(Reads(requests), Weight, depth, 32u << 20, workers) {}
 
-TScanPrefetcher::TScanPrefetcher(const std::vector<std::string>& paths, std::size_t depth)
-    : TScanPrefetcher(PlainRequests(paths), depth) {}
+TScanPrefetcher::TScanPrefetcher(const std::vector<std::string>& paths, std::size_t depth, unsigned workers)
+    : TScanPrefetcher(PlainRequests(paths), depth, workers) {}
 
 TScanInput TScanPrefetcher::Take(const std::string& path) {
   std::optional<TScanInput> input = m_reader.Take(path);

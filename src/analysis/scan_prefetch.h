@@ -1,6 +1,6 @@
 #pragma once
 // TScanPrefetcher: reads, decodes and searches the next files of a check
-// run on a worker thread while the run walks the current one. FileScan
+// run on worker threads while the run walks the current one. FileScan
 // re-checks each file's stamp, so a file changed in the meantime is read
 // again.
 
@@ -24,10 +24,10 @@ struct TScanRequest {
 
 class TScanPrefetcher {
  public:
-  // Starts reading in order, at most `depth` files ahead (fewer when they
-  // are large).
-  explicit TScanPrefetcher(const std::vector<TScanRequest>& requests, std::size_t depth = 16);
-  explicit TScanPrefetcher(const std::vector<std::string>& paths, std::size_t depth = 16);
+  // Starts `workers` threads reading in order, at most `depth` files ahead
+  // (fewer when they are large).
+  explicit TScanPrefetcher(const std::vector<TScanRequest>& requests, std::size_t depth = 16, unsigned workers = 1);
+  explicit TScanPrefetcher(const std::vector<std::string>& paths, std::size_t depth = 16, unsigned workers = 1);
 
   // The input of `path`, which must be the next path of the list; a path
   // out of order is gathered on the spot.

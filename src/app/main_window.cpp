@@ -78,6 +78,7 @@ void TForm1::ApplySettings(TSettingsRead read) {
   savedStyleName = std::move(read.style);
   CheckBox12.SetChecked(read.safeLexing);
   CheckBox13.SetChecked(read.copyOthers);
+  jobs = read.jobs;
   windowPlace = read.window;
   exclusionStaging = std::move(read.exclusion);
   languageStaging = std::move(read.languages);
@@ -118,6 +119,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
   if (selected >= 0) settings.style = ComboBox1.Items()[static_cast<std::size_t>(selected)];
   settings.safeLexing = SafeLexing();
   settings.copyOthers = CopyOtherFiles();
+  settings.jobs = jobs;
   settings.window = windowPlace;
   if (Form2) settings.exclusion = &Form2->Memo1.Lines();
   if (Form3) settings.languageTable = &Form3->StringGrid1;

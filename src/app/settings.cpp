@@ -19,6 +19,8 @@ constexpr char16_t kWords[] = u"WORDS";
 constexpr char16_t kOption[] = u"OPTION";
 constexpr char16_t kSafeLexing[] = u"SAFELEXING";
 constexpr char16_t kCopyOthers[] = u"COPYOTHERS";
+constexpr char16_t kJobs[] = u"JOBS";
+constexpr int kMaxJobs = 64;
 constexpr char16_t kLanguagePrefix[] = u"LNGTYP";
 constexpr char16_t kListPrefix[] = u"LIST[";
 
@@ -131,6 +133,8 @@ TSettingsRead ReadSettings(const std::string& path) {
   out.style = ini.ReadString(kWindow, u"STYLE");
   out.safeLexing = ini.ReadString(kOption, kSafeLexing) == u"1";
   out.copyOthers = ini.ReadString(kOption, kCopyOthers) == u"1";
+  const long jobs = CanonicalNumber(ini.ReadString(kOption, kJobs));
+  out.jobs = jobs > 0 && jobs <= kMaxJobs ? static_cast<int>(jobs) : 0;
   out.window = ReadWindowPlace(ini);
   for (int n = 0; n < kMaxExclusionStrings; ++n) {
     UString value = ini.ReadString(kWords, ListKey(n));
@@ -166,6 +170,7 @@ void WriteSettings(const std::string& path, const TSettingsWrite& settings) {
   ini.WriteString(kWindow, u"STYLE", settings.style);
   if (settings.safeLexing) ini.WriteString(kOption, kSafeLexing, *settings.safeLexing ? u"1" : u"0");
   if (settings.copyOthers) ini.WriteString(kOption, kCopyOthers, *settings.copyOthers ? u"1" : u"0");
+  if (settings.jobs) ini.WriteString(kOption, kJobs, IntToStr(*settings.jobs));
   if (const auto& place = settings.window) {
     const int values[] = {place->left, place->top, place->width, place->height};
     for (std::size_t i = 0; i < std::size(kWindowPlaceKeys); ++i)

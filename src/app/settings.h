@@ -35,6 +35,7 @@ struct TSettingsRead {
   int languageCount = 0;                     // entries from LNGTYP0 up to the first empty EXT
   bool safeLexing = false;                   // OPTION/SAFELEXING is "1"
   bool copyOthers = false;                   // OPTION/COPYOTHERS is "1"
+  int jobs = 0;                              // OPTION/JOBS: a whole number 1 to 64, else 0 (one per core)
   std::optional<TWindowPlace> window;        // all four keys whole numbers, size positive
 };
 
@@ -45,6 +46,7 @@ struct TSettingsWrite {
   const TStringList* exclusion = nullptr;      // every line, empty ones included
   const TStringGrid* languageTable = nullptr;  // rows whose column 2 is not empty
   std::optional<bool> safeLexing = std::nullopt;  // OPTION/SAFELEXING "1" or "0"; not written when absent
+  std::optional<int> jobs = std::nullopt;         // OPTION/JOBS in decimal; not written when absent
   std::optional<TWindowPlace> window;          // written only when set
   std::optional<bool> copyOthers = std::nullopt;  // OPTION/COPYOTHERS "1" or "0"; not written when absent
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -82,6 +83,16 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
   options.yes = args.Flag(kOptYes.name);
   options.strict = args.Flag(kOptStrict.name);
   options.safeLexing = args.Flag(kOptSafeLexing.name);
+  if (const std::string* jobs = args.Value(kOptJobs.name)) {
+    int value = 0;
+    const char* end = jobs->data() + jobs->size();
+    const auto [stop, failure] = std::from_chars(jobs->data(), end, value);
+    if (jobs->empty() || failure != std::errc() || stop != end || value < 1 || value > 64) {
+      error = "--jobs needs a number from 1 to 64";
+      return false;
+    }
+    options.jobs = value;
+  }
   if (const std::string* csv = args.Value(kOptCsv.name)) {
     if (csv->empty()) {
       error = "--csv needs a file name";
@@ -103,6 +114,7 @@ TCliSession::TCliSession(const TCommonOptions& options)
   form.CheckBox5.SetChecked(options.subfolders);
   form.CheckBox6.SetChecked(options.updatedOnly);
   form.CheckBox12.SetChecked(options.safeLexing);
+  if (options.jobs) form.jobs = *options.jobs;
   m_host.Watch(&form);
 }
 

@@ -24,6 +24,7 @@ struct TCommonOptions {
   bool yes = false;
   bool strict = false;                  // --strict: files passed over give kExitSkipped
   bool safeLexing = false;              // CheckBox12
+  std::optional<int> jobs;              // --jobs N (1 to 64); else the settings file's, else one per core
   std::optional<std::string> csv;       // --csv FILE; standard output when absent
 };
 
@@ -36,7 +37,8 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
 // The windows of the program around a terminal host, the settings taken
 // from --settings (never written back) or none, Edit1 = SRC, Edit2 = DST,
 // CheckBox5, CheckBox6 and CheckBox12 from the options (a box stored in
-// the settings file does not count).
+// the settings file does not count); the worker count from --jobs when
+// given, else from the settings file.
 class TCliSession {
  public:
   explicit TCliSession(const TCommonOptions& options);

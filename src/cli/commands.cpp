@@ -18,6 +18,7 @@ const TOptionSpec kOptStrict{"strict", "", "exit with status 3 when files or fol
 const TOptionSpec kOptSafeLexing{"safe-lexing", "",
                                  "read each language's strings, regexes and markup: markers inside them are no "
                                  "comments (CheckBox12)"};
+const TOptionSpec kOptJobs{"jobs", "N", "read and convert files on N threads (default: one per core; 1: one reader)"};
 
 const TOptionSpec kOptFormat{"format", "FORMAT",
                              "csv (default) or jsonl: one JSON object per row, UTF-8, paths below SRC"};
@@ -25,10 +26,10 @@ const TOptionSpec kOptOutput{"output", "FILE", "write the list in --format to FI
 
 namespace {
 
-constexpr std::array<const TOptionSpec*, 11> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
+constexpr std::array<const TOptionSpec*, 12> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
                                                               &kOptUpdatedOnly, &kOptDest, &kOptVerbose,
                                                               &kOptQuiet,   &kOptStrict,  &kOptSafeLexing,
-                                                              &kOptFormat,  &kOptOutput};
+                                                              &kOptJobs,    &kOptFormat,  &kOptOutput};
 
 const std::array<TCliCommand, 2> kCommands = {{
     {"check", "check SRC [--csv FILE] [--format jsonl [--output FILE]] [options]",

@@ -58,9 +58,9 @@ constexpr TStateFlag kStateFlags[] = {
     {&kOptCopyOthers, &TForm1Controls::CheckBox13, true},
 };
 
-constexpr std::array<const TOptionSpec*, 21> kConvertOptions = {
+constexpr std::array<const TOptionSpec*, 22> kConvertOptions = {
     &kOptConvertCsv,    &kOptYes,          &kOptSettings,     &kOptNoSubfolders,
-    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptQuiet,        &kOptStrict,       &kOptSafeLexing,
+    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptQuiet,        &kOptStrict,       &kOptSafeLexing,  &kOptJobs,
     &kOptSkipUncommented, &kOptNoSingleLine, &kOptNoBlock,    &kOptKeepJapanese,
     &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines,
     &kOptList, &kOptCopyOthers};

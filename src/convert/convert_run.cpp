@@ -1,9 +1,11 @@
 #include "convert/convert_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -76,6 +78,19 @@ struct TConvertInput {
   TLexing lexing;
   TMarkerSet markers;
   TCommentRemoval::TLexed lexed;
+  // With more than one worker: the file cut and encoded ahead (nullopt
+  // when it was not, or was stopped).
+  std::shared_ptr<TCommentRemoval> removal;
+  std::optional<std::string> bytes;
+};
+
+// What a worker needs to cut and encode a file as the run would: the ticked
+// rows of its group in list order, the names of the last one, the boxes.
+struct TCutPlan {
+  std::vector<TRemovalRow> rows;
+  UString encoding, lineBreak, eof;
+  TRemovalOptions options;
+  bool joinLines = false;
 };
 
 TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
@@ -85,9 +100,36 @@ TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
   return options;
 }
 
+// Cuts and encodes the file read ahead as HandleTickedRow and Flush would.
+void CutAhead(TConvertInput& input, const TCutPlan& plan, const std::atomic<bool>& cancel) {
+  const auto keepGoing = [&cancel] { return !cancel.load(std::memory_order_relaxed); };
+  auto removal = std::make_shared<TCommentRemoval>(plan.options, keepGoing);
+  const std::string& raw = input.loaded->rawBytes;
+  const bool endsWithBreak = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
+  removal->Load(input.markers, std::move(input.loaded->text), input.lexing,
+                input.lexing ? std::optional(std::move(input.lexed)) : std::nullopt);
+  for (const TRemovalRow& row : plan.rows) removal->HandleRow(row);
+  removal->PassRest(false);
+  const UStringView eof = endsWithBreak ? UStringView(plan.eof) : UStringView(u"NONE");
+  if (keepGoing())
+    input.bytes = BuildConvertedBytes(removal->Output(), plan.encoding, plan.lineBreak, eof, plan.joinLines,
+                                      keepGoing, TSourceText{raw, removal->Text()});
+  if (input.bytes) {
+    input.removal = std::move(removal);
+    return;
+  }
+  // Stopped: the text went into the cut, so the run reads the file again
+  // should it still want it.
+  input.loaded.reset();
+  input.lexed = {};
+}
+
+// The cut of a file as the run's thread plans it, while the workers read.
+using TPlanFuture = std::shared_future<std::optional<TCutPlan>>;
+
 TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName, const TMarkerSet& markers,
-                        TLexing lexing) {
-  TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt, 0, lexing, markers, {}};
+                        TLexing lexing, const TPlanFuture& plan, const std::atomic<bool>& cancel) {
+  TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt, 0, lexing, markers, {}, nullptr, std::nullopt};
   // Anything else (a fifo could block for ever) is left to the run.
   if (input.stamp.regular) input.loaded = LoadTextFile(path, ConvertLoadOptions(lineBreakName));
   if (!input.loaded) return input;
@@ -95,12 +137,19 @@ TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName, c
   if (lexing)
     input.lexed.comments =
         LexComments(lexing, markers, SplitLineViews(input.loaded->text), &input.lexed.literalLines);
+  // Waits for the plan only once the file is read.
+  if (plan.valid())
+    if (const std::optional<TCutPlan>& cut = plan.get()) CutAhead(input, *cut, cancel);
   return input;
 }
 
 std::size_t Weight(const TConvertInput& input) {
-  return sizeof input + input.lexed.comments.size() * sizeof(TCommentSpan) +
-         (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
+  std::size_t bytes = sizeof input + input.lexed.comments.size() * sizeof(TCommentSpan) +
+                      (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
+  // The cut keeps its own copy of the text and a view per output line.
+  if (input.removal) bytes += input.removal->Text().size() * 2 + input.removal->Output().size() * sizeof(UStringView);
+  if (input.bytes) bytes += input.bytes->size();
+  return bytes;
 }
 
 bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
@@ -113,6 +162,8 @@ class TConvertRun {
       : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_inPlace(inPlace), m_removal(form) {
     m_outputFolder = OutputFolderInsideSource(m_folders);
   }
+  // Workers still cutting stop at their next line.
+  ~TConvertRun() { m_cancel = true; }
 
   // Every destination copy the run would write is allowed (see
   // write_rules.h); false after the refusal's message.
@@ -126,8 +177,12 @@ class TConvertRun {
  private:
   // A failure of the file system, named with its file and reason.
   void ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown);
-  // The files the run will load, in order, read ahead on a worker thread.
+  // The files the run will load, in order, read ahead on worker threads;
+  // with more than one, also cut and encoded.
   void StartReadingAhead();
+  // The cut of the rows from `first` on that belong to its file: nullopt
+  // when one of them is to be copied unchanged instead.
+  std::optional<TCutPlan> PlanCut(int first, const TRemovalOptions& options, bool joinLines);
   // A listed file below the destination folder, when that folder lies
   // inside the source folder: the output of an earlier run that a later
   // check listed. It is passed over, so the run never converts its own
@@ -144,6 +199,8 @@ class TConvertRun {
     TLoadResult loaded;
     std::uint64_t contentHash = 0;
     std::optional<TCommentRemoval::TLexed> lexed;  // when read ahead with the same reading
+    std::shared_ptr<TCommentRemoval> removal;      // cut ahead, with...
+    std::optional<std::string> bytes;              // ...the file to write
   };
   // The file's text and the hash of its bytes: read ahead when the worker
   // read this very file, else read now. nullopt after the failure's message.
@@ -154,6 +211,7 @@ class TConvertRun {
   // the file in this session).
   bool ContentCheck(const UString& path, std::uint64_t contentHash);
   bool Flush(bool pump);
+  bool FlushPrepared();
   TConvertResult AbortEnd();
   void Finish();
 
@@ -175,10 +233,16 @@ class TConvertRun {
   std::string m_outputFolder;
   UString m_checkedPath;
   bool m_checkedIsOutput = false;
+  // Read by the workers: declared before the reader, which joins them.
+  std::atomic<bool> m_cancel{false};
   std::unique_ptr<TReadAhead<TConvertInput>> m_reader;
   // Files the run has moved on to, the one in hand included.
   int m_filesStarted = 0;
   std::optional<TOtherFiles> m_others;
+  // The loaded file as cut and encoded ahead; its rows are then not cut
+  // again.
+  std::shared_ptr<TCommentRemoval> m_preparedRemoval;
+  std::optional<std::string> m_preparedBytes;
   // How the run ended when a step answered false.
   TConvertResult m_ended = TConvertResult::Failed;
 };
@@ -257,6 +321,16 @@ void TConvertRun::StartReadingAhead() {
   // Rows of one file stand together; a file is loaded when its first
   // ticked row comes. The grid cannot change while the run is in progress.
   std::vector<TReadAhead<TConvertInput>::TRequest> requests;
+  const unsigned workers = WorkerCount(m_form.jobs);
+  // One worker only reads ahead; the cut stays on the run's thread, as
+  // ever. The boxes are taken once, here, for the workers.
+  const TRemovalOptions options = RemovalOptionsOf(m_form);
+  const bool joinLines = m_form.JoinLines();
+  // The cuts are planned once the workers have started reading; a plan
+  // never set (an exception) fails the worker's item, which the run then
+  // reads itself.
+  std::vector<std::promise<std::optional<TCutPlan>>> plans;
+  std::vector<int> firstRows;
   UStringView previous;
   for (int row = 1; row < m_grid.RowCount(); ++row) {
     if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
@@ -266,13 +340,42 @@ void TConvertRun::StartReadingAhead() {
     previous = path;
     // The table is read here, on the run's thread; the lexing is done ahead.
     const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
+    TPlanFuture plan;
+    if (workers > 1) {
+      plan = plans.emplace_back().get_future().share();
+      firstRows.push_back(row);
+    }
     requests.push_back({TextToPath(path), [path = TextToPath(path), lineBreak = UString(m_grid.CellView(colLineBreak, row)),
-                                           markers = LanguageLookupFor(m_form, path), lexing] {
-                          return ReadAhead(path, lineBreak, markers, lexing);
+                                           markers = LanguageLookupFor(m_form, path), lexing, plan,
+                                           &cancel = m_cancel] {
+                          return ReadAhead(path, lineBreak, markers, lexing, plan, cancel);
                         }});
   }
   m_form.Progress.Start(static_cast<int>(requests.size()));
-  m_reader = std::make_unique<TReadAhead<TConvertInput>>(std::move(requests), Weight);
+  m_reader = std::make_unique<TReadAhead<TConvertInput>>(
+      std::move(requests), Weight, std::max<std::size_t>(16, 4 * std::size_t{workers}), 32u << 20, workers);
+  for (std::size_t i = 0; i < plans.size(); ++i) plans[i].set_value(PlanCut(firstRows[i], options, joinLines));
+}
+
+std::optional<TCutPlan> TConvertRun::PlanCut(int first, const TRemovalOptions& options, bool joinLines) {
+  const UStringView path = m_grid.CellView(colFile, first);
+  TCutPlan plan;
+  plan.options = options;
+  plan.joinLines = joinLines;
+  // The rows HandleTickedRow will see for this file: up to the next ticked
+  // row of another file.
+  for (int row = first; row < m_grid.RowCount(); ++row) {
+    if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
+    if (!m_grid.CellEquals(colFile, row, path)) break;
+    const UStringView marker = m_grid.CellView(colMarker, row);
+    plan.encoding.assign(m_grid.CellView(colEncoding, row));
+    if (marker == kNoComment || !WriterProducesEncoding(plan.encoding)) return std::nullopt;
+    plan.lineBreak.assign(m_grid.CellView(colLineBreak, row));
+    plan.eof.assign(m_grid.CellView(colEof, row));
+    plan.rows.push_back({IntCell(m_grid, colStartLine, row), IntCell(m_grid, colEndLine, row),
+                         IntCell(m_grid, colStartPos, row), IntCell(m_grid, colEndPos, row), UString(marker)});
+  }
+  return plan;
 }
 
 bool TConvertRun::IsEarlierOutput(int row) {
@@ -304,6 +407,8 @@ bool TConvertRun::HandleTickedRow(int row) {
     m_copied = true;
     return true;
   }
+  // Cut ahead on a worker, row for row as here.
+  if (m_preparedBytes) return true;
   m_removal.HandleRow({IntCell(m_grid, colStartLine, row), IntCell(m_grid, colEndLine, row),
                        IntCell(m_grid, colStartPos, row), IntCell(m_grid, colEndPos, row), UString(marker)});
   return true;
@@ -321,12 +426,18 @@ bool TConvertRun::FileChange(int row, const UString& path) {
   const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
   auto loaded = LoadListedFile(row, path, stamp, lexing, markers);
   if (!loaded || !ContentCheck(path, loaded->contentHash)) return false;
-  m_rawBytes = std::move(loaded->loaded.rawBytes);
-  m_endsWithBreak = !m_rawBytes.empty() && (m_rawBytes.back() == '\r' || m_rawBytes.back() == '\n');
-  m_removal.Load(std::move(markers), std::move(loaded->loaded.text), lexing, std::move(loaded->lexed));
   m_form.Memo3.Clear();
-  // Split into lines only when someone looks.
-  m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });
+  m_preparedRemoval = std::move(loaded->removal);
+  m_preparedBytes = std::move(loaded->bytes);
+  if (m_preparedBytes) {
+    m_form.Memo2.SetTextSource([text = m_preparedRemoval->SharedText()] { return *text; });
+  } else {
+    m_rawBytes = std::move(loaded->loaded.rawBytes);
+    m_endsWithBreak = !m_rawBytes.empty() && (m_rawBytes.back() == '\r' || m_rawBytes.back() == '\n');
+    m_removal.Load(std::move(markers), std::move(loaded->loaded.text), lexing, std::move(loaded->lexed));
+    // Split into lines only when someone looks.
+    m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });
+  }
   m_loadedPath = path;
   m_copied = false;
   return true;
@@ -353,8 +464,13 @@ std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(int row, con
   // What was read ahead counts only while the file is still the one read.
   std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
   if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
-    TListedFile file{std::move(*ahead->loaded), ahead->contentHash, std::nullopt};
-    if (lexing && ahead->lexing == lexing && SameMarkers(ahead->markers, markers)) file.lexed = std::move(ahead->lexed);
+    TListedFile file{std::move(*ahead->loaded), ahead->contentHash, std::nullopt, nullptr, std::nullopt};
+    const bool sameReading = ahead->lexing == lexing && SameMarkers(ahead->markers, markers);
+    if (lexing && sameReading) file.lexed = std::move(ahead->lexed);
+    if (ahead->bytes && sameReading) {
+      file.removal = std::move(ahead->removal);
+      file.bytes = std::move(ahead->bytes);
+    }
     return file;
   }
   TLoadOptions options = ConvertLoadOptions(lineBreak);
@@ -368,7 +484,7 @@ std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(int row, con
     return std::nullopt;
   }
   const std::uint64_t hash = ContentHash(loaded->rawBytes);
-  return TListedFile{std::move(*loaded), hash, std::nullopt};
+  return TListedFile{std::move(*loaded), hash, std::nullopt, nullptr, std::nullopt};
 }
 
 bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {
@@ -391,6 +507,7 @@ bool TConvertRun::ChangeCheck(int row, const UString& path, const FileStamp& sta
 }
 
 bool TConvertRun::Flush(bool pump) {
+  if (m_preparedBytes) return FlushPrepared();
   m_removal.PassRest(pump);
   if (m_form.abortFlag != 0) {
     m_ended = AbortEnd();
@@ -416,7 +533,25 @@ bool TConvertRun::Flush(bool pump) {
   return true;
 }
 
+bool TConvertRun::FlushPrepared() {
+  m_preparedRemoval->ShowOutputIn(m_form.Memo3);
+  if (m_form.abortFlag != 0) {
+    m_ended = AbortEnd();
+    return false;
+  }
+  TIoError error;
+  if (!SavePreparedBytes(m_form, m_folders, m_loadedPath, *m_preparedBytes, &error)) {
+    ReportFailure(msg::kSaveFailed, m_loadedPath, error, true);
+    return false;
+  }
+  m_form.Log(FormatMessage(msg::kSaved, {m_loadedPath}));
+  m_preparedBytes.reset();
+  m_preparedRemoval.reset();
+  return true;
+}
+
 TConvertResult TConvertRun::AbortEnd() {
+  m_cancel = true;
   m_form.host.ShowMessage(msg::kAborted);
   m_form.Log(msg::kAborted);
   m_form.Memo1.Add(u" ");

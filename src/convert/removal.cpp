@@ -18,6 +18,26 @@ UStringView TrimLeadingBlanks(UStringView text) {
 
 UString LeadingBlankTrim(UStringView text) { return UString(TrimLeadingBlanks(text)); }
 
+TRemovalOptions RemovalOptionsOf(const TForm1Controls& form) {
+  return {form.DeleteBlankLines(), form.DeleteLeadingBlanks(), KeepOptionsOf(form)};
+}
+
+bool TCommentRemoval::KeepGoing() {
+  if (m_form) {
+    m_form->host.ProcessMessages();
+    return m_form->abortFlag == 0;
+  }
+  if (!m_stopped && m_keepGoing && !m_keepGoing()) m_stopped = true;
+  return !m_stopped;
+}
+
+bool TCommentRemoval::Stopped() const { return m_form ? m_form->abortFlag != 0 : m_stopped; }
+
+UStringView TCommentRemoval::Keep(UStringView line, int startPos) {
+  return m_form ? KeepDecision(*m_form, line, startPos, m_separatorToggle)
+                : KeepDecision(m_options.keep, line, startPos, m_separatorToggle);
+}
+
 void TCommentRemoval::Load(TMarkerSet markers, UString text, TLexing lexing, std::optional<TLexed> lexed) {
   m_markers = std::move(markers);
   m_blockPair = m_markers.BlockPair();
@@ -49,12 +69,12 @@ void TCommentRemoval::ClearOutput() {
 }
 
 void TCommentRemoval::Emit(UStringView text) {
-  if (m_form.DeleteLeadingBlanks()) text = TrimLeadingBlanks(text);
+  if (DeleteLeadingBlanks()) text = TrimLeadingBlanks(text);
   m_output.push_back(text);
 }
 
 void TCommentRemoval::PassThrough(UStringView line) {
-  if (m_form.DeleteBlankLines() && BlankTest(line)) return;
+  if (DeleteBlankLines() && BlankTest(line)) return;
   Emit(line);
 }
 
@@ -86,9 +106,8 @@ void TCommentRemoval::EmitCut(UString text) {
 UString TCommentRemoval::CodePart(UStringView text) {
   // A line cut is a line handled: events are pumped for it as for a line
   // passed through, and a stopped run keeps nothing of it.
-  m_form.host.ProcessMessages();
   UString code;
-  if (m_form.abortFlag == 0) CodePartExtraction(text, m_markers, false, code);
+  if (KeepGoing()) CodePartExtraction(text, m_markers, false, code);
   return code;
 }
 
@@ -103,8 +122,7 @@ void TCommentRemoval::HandleRow(const TRemovalRow& row) {
   // the code-part extraction removed every comment on it).
   const bool startDone = s < m_next;
   while (m_next < s && m_next < count) {
-    m_form.host.ProcessMessages();
-    if (m_form.abortFlag != 0) return;
+    if (!KeepGoing()) return;
     PassThrough(m_lines[static_cast<std::size_t>(m_next)]);
     ++m_next;
   }
@@ -116,7 +134,7 @@ void TCommentRemoval::HandleRow(const TRemovalRow& row) {
     return;
   }
   if (startDone) return;
-  EmitCut(KeepDecision(m_form, m_lines[static_cast<std::size_t>(s)], row.startPos, m_separatorToggle));
+  EmitCut(Keep(m_lines[static_cast<std::size_t>(s)], row.startPos));
   m_next = s + 1;
 }
 
@@ -155,8 +173,7 @@ void TCommentRemoval::PassRest(bool pump) {
   }
   const int count = LineCount();
   while (m_next < count) {
-    if (pump) m_form.host.ProcessMessages();
-    if (m_form.abortFlag != 0) break;
+    if (m_form ? (pump && !KeepGoing()) || Stopped() : !KeepGoing()) break;
     PassThroughLine(m_next);
     ++m_next;
   }
@@ -187,8 +204,7 @@ void TCommentRemoval::HandleLexedRow(const TRemovalRow& row) {
   if (span->startLine < m_next) return;
   if (m_cutsEnd < 0) {
     while (m_next < span->startLine) {
-      m_form.host.ProcessMessages();
-      if (m_form.abortFlag != 0) return;
+      if (!KeepGoing()) return;
       PassThroughLine(m_next);
       ++m_next;
     }
@@ -197,7 +213,7 @@ void TCommentRemoval::HandleLexedRow(const TRemovalRow& row) {
     // The keep rules see the line up to where the comment stops.
     const UStringView upTo = m_lines[static_cast<std::size_t>(span->startLine)].substr(
         0, static_cast<std::size_t>(span->endCol));
-    if (KeepDecision(m_form, upTo, row.startPos, m_separatorToggle).size() == upTo.size()) return;
+    if (Keep(upTo, row.startPos).size() == upTo.size()) return;
   }
   m_cuts.push_back(static_cast<std::size_t>(span - m_comments.data()));
   m_cutsEnd = std::max(m_cutsEnd, span->endLine);
@@ -206,8 +222,7 @@ void TCommentRemoval::HandleLexedRow(const TRemovalRow& row) {
 bool TCommentRemoval::FlushCuts() {
   std::size_t first = 0;
   for (; m_next <= m_cutsEnd; ++m_next) {
-    m_form.host.ProcessMessages();
-    if (m_form.abortFlag != 0) return false;
+    if (!KeepGoing()) return false;
     const int n = m_next;
     while (first < m_cuts.size() && m_comments[m_cuts[first]].endLine < n) ++first;
     const UStringView line = m_lines[static_cast<std::size_t>(n)];
@@ -307,9 +322,13 @@ void TCommentRemoval::EmitCutText(int n, UStringView text, UString owned) {
 }
 
 void TCommentRemoval::ShowOutput() {
+  if (m_form) ShowOutputIn(m_form->Memo3);
+}
+
+void TCommentRemoval::ShowOutputIn(TMemo& memo) const {
   // Joined into one text only if someone looks: the lines are views into
   // texts the view keeps alive.
-  m_form.Memo3.SetTextSource([text = m_text, owned = m_owned, lines = m_output] {
+  memo.SetTextSource([text = m_text, owned = m_owned, lines = m_output] {
     static_cast<void>(text);
     static_cast<void>(owned);
     std::size_t size = 0;

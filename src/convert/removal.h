@@ -5,11 +5,13 @@
 // the file is finished).
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "analysis/lexer.h"
+#include "convert/selection.h"
 #include "forms/main_form.h"
 #include "platform/ustring.h"
 #include "tables/language_table.h"
@@ -28,9 +30,24 @@ struct TRemovalRow {
   UString marker;     // column 9
 };
 
+// The boxes that shape the lines a removal emits, taken at one moment.
+struct TRemovalOptions {
+  bool deleteBlankLines = true;      // CheckBox10
+  bool deleteLeadingBlanks = false;  // CheckBox11
+  TKeepOptions keep;
+};
+TRemovalOptions RemovalOptionsOf(const TForm1Controls& form);
+
 class TCommentRemoval {
  public:
-  explicit TCommentRemoval(TForm1Controls& form) : m_form(form) {}
+  // Reads the boxes of `form` as it goes, pumps its events and stops on its
+  // abort flag; shows the output in its Memo3.
+  explicit TCommentRemoval(TForm1Controls& form) : m_form(&form) {}
+  // Touches no form (for a worker thread): `options` fixed, and
+  // `keepGoing` asked where the other pumps events; it stops when that
+  // answers false.
+  TCommentRemoval(TRemovalOptions options, std::function<bool()> keepGoing)
+      : m_options(options), m_keepGoing(std::move(keepGoing)) {}
 
   // Starts a file: its markers and its text, split into lines at
   // CR LF, CR or LF (a break at the very end makes no extra line). The next
@@ -60,8 +77,10 @@ class TCommentRemoval {
   // flag is set. Pumps messages once per line when `pump` is true.
   // Also shows the file's output lines in Memo3.
   void PassRest(bool pump);
-  // Shows the output lines so far in Memo3.
+  // Shows the output lines so far in the form's Memo3 (none without a form).
   void ShowOutput();
+  // Shows the output lines so far in `memo`.
+  void ShowOutputIn(TMemo& memo) const;
 
   // The lines of the loaded text.
   const std::vector<UStringView>& Lines() const { return m_lines; }
@@ -101,7 +120,17 @@ class TCommentRemoval {
   // spliced onto it below stays: the cut line must end in one again.
   bool KeepsSplice(int n, UStringView line, std::size_t first) const;
 
-  TForm1Controls& m_form;
+  // One event pump: false when the run is to stop.
+  bool KeepGoing();
+  bool Stopped() const;
+  bool DeleteBlankLines() const { return m_form ? m_form->DeleteBlankLines() : m_options.deleteBlankLines; }
+  bool DeleteLeadingBlanks() const { return m_form ? m_form->DeleteLeadingBlanks() : m_options.deleteLeadingBlanks; }
+  UStringView Keep(UStringView line, int startPos);
+
+  TForm1Controls* m_form = nullptr;
+  TRemovalOptions m_options;
+  std::function<bool()> m_keepGoing;
+  bool m_stopped = false;  // m_keepGoing answered false
   TMarkerSet m_markers;
   UString m_blockPair;
   // Shared with the view that shows it; never changed once loaded.

@@ -67,22 +67,30 @@ bool BlankTest(UStringView text) {
   return std::all_of(text.begin(), text.end(), [](char16_t ch) { return ch == u' ' || ch == u'\t'; });
 }
 
+TKeepOptions KeepOptionsOf(const TForm1Controls& form) {
+  return {form.KeepJapaneseComments(), form.KeepJapaneseLineStartComments(), form.KeepSeparatedComments()};
+}
+
 UStringView KeepDecision(const TForm1Controls& form, UStringView line, int startPos, bool& separatorToggle) {
+  return KeepDecision(KeepOptionsOf(form), line, startPos, separatorToggle);
+}
+
+UStringView KeepDecision(const TKeepOptions& options, UStringView line, int startPos, bool& separatorToggle) {
   const std::size_t markerIndex = static_cast<std::size_t>(std::clamp<std::int64_t>(startPos - 1, 0, static_cast<std::int64_t>(line.size())));
   const UStringView code = line.substr(0, markerIndex);
   const UStringView body = line.substr(std::min(line.size(), markerIndex + 2));
 
   UStringView out = code;
   bool keep = false;
-  if (form.KeepJapaneseComments() && JapaneseTextTest(body)) {
+  if (options.japanese && JapaneseTextTest(body)) {
     out = line;
     keep = true;
   }
-  if (form.KeepJapaneseLineStartComments() && !keep && BlankTest(code) && JapaneseTextTest(body)) {
+  if (options.japaneseLineStart && !keep && BlankTest(code) && JapaneseTextTest(body)) {
     out = line;
     keep = true;
   }
-  if (form.KeepSeparatedComments() && !keep && SeparatorLineTest(body)) {
+  if (options.separated && !keep && SeparatorLineTest(body)) {
     out = line;
     separatorToggle = !separatorToggle;
   }

@@ -45,4 +45,14 @@ bool BlankTest(UStringView text);
 // the marker's length. `separatorToggle` is flipped by a separator line.
 UStringView KeepDecision(const TForm1Controls& form, UStringView line, int startPos, bool& separatorToggle);
 
+// The three keep rules' boxes, as taken from the form at one moment.
+struct TKeepOptions {
+  bool japanese = false;           // CheckBox4
+  bool japaneseLineStart = false;  // CheckBox8
+  bool separated = false;          // CheckBox7
+};
+TKeepOptions KeepOptionsOf(const TForm1Controls& form);
+// The keep decision by boxes taken earlier (for a worker thread).
+UStringView KeepDecision(const TKeepOptions& options, UStringView line, int startPos, bool& separatorToggle);
+
 }  // namespace larkspire

@@ -83,6 +83,16 @@ bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStrin
   return true;
 }
 
+bool SavePreparedBytes(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                       std::string_view bytes, TIoError* error) {
+  TIoError failure;
+  const std::string target = PrepareDestination(folders, sourcePath, &failure);
+  if (!target.empty() && WriteFileAtomic(target, bytes, FilePermissions(TextToPath(sourcePath)), &failure)) return true;
+  form.host.ShowMessage(UString(messages::kCannotSave) + u"\n" + PathToText(failure.Text()));
+  if (error) *error = failure;
+  return false;
+}
+
 bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath, TIoError* error) {
   const std::string target = PrepareDestination(folders, sourcePath, error);
   if (target.empty()) return false;

@@ -69,6 +69,11 @@ bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStrin
                         std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
                         UStringView eofName, const TSourceText& source = {}, TIoError* error = nullptr);
 
+// Save converted lines encoded beforehand (BuildConvertedBytes): the same
+// destination, permission bits, box and `error` on failure.
+bool SavePreparedBytes(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                       std::string_view bytes, TIoError* error = nullptr);
+
 // Copy unchanged file, byte for byte, with its permission bits. False when
 // the folder cannot be created or the copy fails (no message; `error` names
 // the file and the reason). A file copied onto itself is left untouched and

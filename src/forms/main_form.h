@@ -62,6 +62,10 @@ class TForm1Controls : public TForm {
   // How the rows of StringGrid1 were read: set from SafeLexing() when a
   // check run starts; the convert run cuts by the same reading.
   bool listSafeLexing = false;
+  // Worker threads of both runs ("OPTION"/"JOBS", --jobs): 0 for one per
+  // core. 1 reads ahead on one worker and cuts and writes on the run's own
+  // thread; more also cut and encode on the workers.
+  int jobs = 0;
   std::string programFolder;        // with a trailing separator
   std::string settingsPath;
   std::vector<UString> exclusionStaging;

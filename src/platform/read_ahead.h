@@ -1,10 +1,11 @@
 #pragma once
-// TReadAhead: does the reading of the next few items of a run on a worker
-// thread while the run handles the current one. The run still takes every
-// item in list order on its own thread; what the worker does must touch
-// nothing the run touches (the file system and the decoders only), and the
-// run must check that what was read ahead is still what it would read now.
+// TReadAhead: does the reading of the next items of a run on worker threads
+// while the run handles the current one. The run still takes every item in
+// list order on its own thread; what a worker does must touch nothing the
+// run touches (the file system and the decoders only), and the run must
+// check that what was read ahead is still what it would read now.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,6 +20,13 @@
 
 namespace larkspire {
 
+// The worker count a run uses for `jobs` ("JOBS", --jobs): one per core
+// for 0 (at least one), else `jobs` capped at 64.
+inline unsigned WorkerCount(int jobs) {
+  if (jobs > 0) return static_cast<unsigned>(std::min(jobs, 64));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 template <typename Input>
 class TReadAhead {
  public:
@@ -29,72 +37,106 @@ class TReadAhead {
   // Roughly how much memory an input holds.
   using TWeigh = std::function<std::size_t(const Input&)>;
 
-  // Starts reading in order, at most `depth` items and `maxBytes` ahead.
-  TReadAhead(std::vector<TRequest> requests, TWeigh weigh, std::size_t depth = 16, std::size_t maxBytes = 32u << 20)
-      : m_requests(std::move(requests)), m_weigh(std::move(weigh)), m_depth(depth == 0 ? 1 : depth),
-        m_maxBytes(maxBytes) {
-    if (!m_requests.empty()) m_worker = std::thread([this] { Work(); });
+  // Starts `workers` threads reading in order: at most `depth` items (never
+  // fewer than two per worker) are in flight or waiting to be taken, and no
+  // item is begun while those waiting weigh `maxBytes` or more. Each worker
+  // reads one item at a time.
+  TReadAhead(std::vector<TRequest> requests, TWeigh weigh, std::size_t depth = 16, std::size_t maxBytes = 32u << 20,
+             unsigned workers = 1)
+      : m_requests(std::move(requests)), m_weigh(std::move(weigh)),
+        m_depth(std::max<std::size_t>({depth, 1, 2 * std::size_t{workers}})), m_maxBytes(maxBytes),
+        m_slots(m_requests.size()) {
+    const std::size_t count = std::min<std::size_t>(std::max(workers, 1u), m_requests.size());
+    m_workers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) m_workers.emplace_back([this] { Work(); });
   }
   TReadAhead(const TReadAhead&) = delete;
   TReadAhead& operator=(const TReadAhead&) = delete;
-  // Stops the worker (an item being read is finished first).
+  // Stops the workers (items being read are finished first).
   ~TReadAhead() {
     {
       std::lock_guard lock(m_mutex);
       m_stop = true;
     }
     m_changed.notify_all();
-    if (m_worker.joinable()) m_worker.join();
+    for (std::thread& worker : m_workers) worker.join();
   }
 
   // The input of the next request when its key is `key`; nullopt when the
-  // run asks out of order or the worker gave up (the run reads it itself).
+  // run asks out of order or the worker gave up on it (the run reads it
+  // itself).
   std::optional<Input> Take(const std::string& key) {
     if (m_taken >= m_requests.size() || m_requests[m_taken].key != key) return std::nullopt;
-    ++m_taken;
+    const std::size_t index = m_taken++;
+    TSlot& slot = m_slots[index];
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_ready.empty() || m_failed; });
-    if (m_ready.empty()) return std::nullopt;
-    std::optional<Input> input(std::move(m_ready.front().first));
-    m_readyBytes -= m_ready.front().second;
-    m_ready.pop_front();
-    const bool wake = m_workerWaits && LowWater();
-    if (wake) m_workerWaits = false;
+    m_runWaitsFor = index;
+    // An item nobody began is never begun once a worker has given up.
+    m_changed.wait(lock, [&] { return slot.done || (m_failed && index >= m_claimed); });
+    m_runWaitsFor = kNone;
+    if (index >= m_claimed) m_claimed = index + 1;  // passed over for good
+    std::optional<Input> input = std::move(slot.input);
+    slot.input.reset();
+    if (slot.done) {
+      m_readyBytes -= slot.weight;
+      --m_inFlight;
+    }
+    const bool wake = m_workersWait && LowWater();
+    if (wake) m_workersWait = false;
     lock.unlock();
     if (wake) m_changed.notify_all();
     return input;
   }
 
  private:
-  bool Full() const { return m_ready.size() >= m_depth || m_readyBytes >= m_maxBytes; }
-  bool LowWater() const { return m_ready.size() <= m_depth / 2 && m_readyBytes <= m_maxBytes / 2; }
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  struct TSlot {
+    std::optional<Input> input;
+    std::size_t weight = 0;
+    bool done = false;
+  };
+
+  bool Full() const { return m_inFlight >= m_depth || m_readyBytes >= m_maxBytes; }
+  bool LowWater() const { return m_inFlight <= m_depth / 2 && m_readyBytes <= m_maxBytes / 2; }
 
   void Work() {
-    for (const TRequest& request : m_requests) {
+    for (;;) {
+      std::size_t index = 0;
       {
         std::unique_lock lock(m_mutex);
-        if (Full()) {
+        for (;;) {
+          if (m_stop || m_failed || m_claimed >= m_requests.size()) return;
+          // Never held back while the run waits for the very next item:
+          // then everything before it has been taken.
+          if (!Full() || m_runWaitsFor == m_claimed) break;
           // Woken only once the queue is half empty: one wake-up per
           // several items instead of one per item.
-          m_workerWaits = true;
-          m_changed.wait(lock, [this] { return m_stop || !m_workerWaits; });
+          m_workersWait = true;
+          m_changed.wait(lock);
         }
-        if (m_stop) return;
+        index = m_claimed++;
+        ++m_inFlight;
+      }
+      std::optional<Input> input;
+      std::size_t weight = 0;
+      try {
+        input.emplace(m_requests[index].read());
+        weight = m_weigh(*input);
+      } catch (const std::exception&) {
+        // Out of memory: the run reads this item and the rest itself.
+        input.reset();
       }
       bool wake = false;
-      try {
-        Input input = request.read();
-        const std::size_t weight = m_weigh(input);
+      {
         std::lock_guard lock(m_mutex);
-        // The run waits only when it has caught up with the worker.
-        wake = m_ready.empty();
+        TSlot& slot = m_slots[index];
+        if (!input) m_failed = true;
+        slot.input = std::move(input);
+        slot.weight = weight;
+        slot.done = true;
         m_readyBytes += weight;
-        m_ready.emplace_back(std::move(input), weight);
-      } catch (const std::exception&) {
-        std::lock_guard lock(m_mutex);
-        m_failed = true;
-        m_changed.notify_all();
-        return;
+        // The run sleeps only when it has caught up with the workers.
+        wake = m_runWaitsFor == index || m_failed;
       }
       if (wake) m_changed.notify_all();
     }
@@ -106,12 +148,15 @@ class TReadAhead {
   std::size_t m_taken = 0;  // requests handed out (the run's thread only)
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::deque<std::pair<Input, std::size_t>> m_ready;
-  std::size_t m_readyBytes = 0;
-  bool m_workerWaits = false;  // the worker sleeps until the low-water mark
+  std::vector<TSlot> m_slots;          // one per request, filled in any order
+  std::size_t m_claimed = 0;           // requests begun (or passed over)
+  std::size_t m_inFlight = 0;          // begun and not yet taken
+  std::size_t m_readyBytes = 0;        // weight of those done and not taken
+  std::size_t m_runWaitsFor = kNone;   // the item the run sleeps on
+  bool m_workersWait = false;          // workers sleep until the low-water mark
   bool m_stop = false;
-  bool m_failed = false;  // the worker gave up (out of memory)
-  std::thread m_worker;
+  bool m_failed = false;               // a worker gave up (out of memory)
+  std::vector<std::thread> m_workers;
 };
 
 }  // namespace larkspire

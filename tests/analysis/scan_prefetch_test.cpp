@@ -67,13 +67,18 @@ TEST(ScanPrefetch, ManyFilesThroughASmallQueueComeOutInOrder) {
     requests.push_back({path, TMarkerSet{}});
     expected.push_back("// " + std::to_string(i));
   }
-  Rig rig;
-  rig.form.runningFlag = 1;
-  TScanPrefetcher prefetcher(requests, 3);
-  for (const TScanRequest& request : requests) FileScan(rig.form, prefetcher.Take(request.path));
-  std::vector<std::string> found;
-  for (const std::string& content : rig.Rows({colContent})) found.push_back(content.substr(content.find("//")));
-  EXPECT_EQ(found, expected);
+  // Several workers finish the small files before the large ones before
+  // them; the run still gets them in order.
+  for (const unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    Rig rig;
+    rig.form.runningFlag = 1;
+    TScanPrefetcher prefetcher(requests, 3, workers);
+    for (const TScanRequest& request : requests) FileScan(rig.form, prefetcher.Take(request.path));
+    std::vector<std::string> found;
+    for (const std::string& content : rig.Rows({colContent})) found.push_back(content.substr(content.find("//")));
+    EXPECT_EQ(found, expected);
+  }
 }
 
 TEST(ScanPrefetch, PathsOutOfOrderAndAnEarlyEndAreSafe) {
@@ -83,15 +88,18 @@ TEST(ScanPrefetch, PathsOutOfOrderAndAnEarlyEndAreSafe) {
     paths.push_back(dir / ("f" + std::to_string(i) + ".c"));
     WriteBytes(paths.back(), "int x; // " + std::to_string(i) + "\n");
   }
-  Rig rig;
-  rig.form.runningFlag = 1;
-  {
-    TScanPrefetcher prefetcher(paths, 2);
-    FileScan(rig.form, prefetcher.Take(paths[5]));  // not the next one: read on the spot
-    FileScan(rig.form, prefetcher.Take(paths[0]));
-    // Leaving with most paths untaken stops the worker.
+  for (const unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    Rig rig;
+    rig.form.runningFlag = 1;
+    {
+      TScanPrefetcher prefetcher(paths, 2, workers);
+      FileScan(rig.form, prefetcher.Take(paths[5]));  // not the next one: read on the spot
+      FileScan(rig.form, prefetcher.Take(paths[0]));
+      // Leaving with most paths untaken stops the workers.
+    }
+    EXPECT_EQ(rig.Rows({colContent}), (std::vector<std::string>{"int x; // 5", "int x; // 0"}));
   }
-  EXPECT_EQ(rig.Rows({colContent}), (std::vector<std::string>{"int x; // 5", "int x; // 0"}));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(SettingsTest, RoundTripWithJapaneseText) {
   table.Set(2, u"0", u"pas", u"パスカル");
   exclusion.Lines() = {u"著作権", u"TODO 後で", u" 前後に空白 "};
   TSettingsWrite settings{u"/home/太郎/元", u"/home/太郎/先", u"/usr/bin/gedit", u"/usr/bin/meld", u"Carbon",
-                          &exclusion, &table.grid, std::nullopt, std::nullopt};
+                          &exclusion, &table.grid, std::nullopt, std::nullopt, std::nullopt};
   WriteSettings(path, settings);
 
   const std::string bytes = ReadBytes(path);
@@ -115,6 +115,22 @@ TEST_F(SettingsTest, WindowPlaceRoundTripAndBadValues) {
     WriteBytes(path, std::string("[WINDOW]\r\n") + c.keys);
     EXPECT_FALSE(ReadSettings(path).window.has_value());
   }
+}
+
+TEST_F(SettingsTest, JobsRoundTripAndBadValues) {
+  TSettingsWrite settings;
+  settings.jobs = 3;
+  WriteSettings(path, settings);
+  EXPECT_NE(ReadBytes(path).find("[OPTION]\r\nJOBS=3\r\n"), std::string::npos);
+  EXPECT_EQ(ReadSettings(path).jobs, 3);
+  // Anything but a whole number from 1 to 64 means one thread per core.
+  for (const char* value : {"0", "65", "-2", "4x", "04", "", " "}) {
+    SCOPED_TRACE(value);
+    WriteBytes(path, std::string("[OPTION]\r\nJOBS=") + value + "\r\n");
+    EXPECT_EQ(ReadSettings(path).jobs, 0);
+  }
+  WriteBytes(path, "[option]\r\njobs=64\r\n");
+  EXPECT_EQ(ReadSettings(path).jobs, 64);
 }
 
 TEST_F(SettingsTest, AnEmptyLineEndsTheListAtTheNextStart) {

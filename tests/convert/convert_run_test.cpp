@@ -196,6 +196,9 @@ TEST_F(ConvertRun, AnAbortAtAnyPointSaysSoAndLeavesNoPartialFile) {
   WriteBytes(src + "/a.c", "int a; // c\nint b;\nint c; /* d */\n");
   rig.AddRow(src + "/a.c", 0, 0, 8, 11, u"//", u"SJIS", u"LF", u"LF");
   rig.AddRow(src + "/a.c", 2, 2, 8, 14, u"/* */", u"SJIS", u"LF", u"LF");
+  // The writer pumps events only when the run cuts and writes on its own
+  // thread.
+  form.jobs = 1;
   bool writerStopped = false;
   for (int abortAt = 1; abortAt <= 40; ++abortAt) {
     SCOPED_TRACE(abortAt);
