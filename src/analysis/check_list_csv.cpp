@@ -174,43 +174,57 @@ namespace {
 
 constexpr std::size_t kCsvFields = 14;
 
-// The fields of one line from `at` on, up to and with its line break.
-// Nullopt with `reason` set when the line is not a row of quoted fields.
+// The fields of one line from `at` on, up to and with its line break: in
+// double quotes (a quote doubled inside), or bare as a spreadsheet saves
+// them where nothing needs quoting. A comma ends the export's lines, where
+// every field is quoted; elsewhere a comma at the end of the line gives an
+// empty last field. Nullopt with `reason` set when the line is no row of
+// such fields.
 std::optional<std::vector<std::string>> ReadLine(std::string_view bytes, std::size_t& at, UString& reason) {
   namespace msg = messages;
   const auto field = [](std::size_t number) { return IntToStr(static_cast<std::int64_t>(number)); };
   std::vector<std::string> fields;
+  bool allQuoted = true;
   for (;;) {
-    if (at >= bytes.size() || bytes[at] != '"') {
-      reason = FormatMessage(msg::kCsvNoOpeningQuote, {field(fields.size() + 1)});
-      return std::nullopt;
-    }
     std::string text;
-    ++at;
-    for (;;) {
-      const std::size_t quote = bytes.find('"', at);
-      if (quote == std::string_view::npos) {
-        reason = FormatMessage(msg::kCsvNoClosingQuote, {field(fields.size() + 1)});
+    const bool quoted = at < bytes.size() && bytes[at] == '"';
+    if (quoted) {
+      ++at;
+      for (;;) {
+        const std::size_t quote = bytes.find('"', at);
+        if (quote == std::string_view::npos) {
+          reason = FormatMessage(msg::kCsvNoClosingQuote, {field(fields.size() + 1)});
+          return std::nullopt;
+        }
+        text.append(bytes.substr(at, quote - at));
+        at = quote + 1;
+        if (at < bytes.size() && bytes[at] == '"') {
+          text += '"';
+          ++at;
+          continue;
+        }
+        break;
+      }
+      if (text.find_first_of("\r\n") != std::string::npos) {
+        reason = FormatMessage(msg::kCsvLineBreakInField, {field(fields.size() + 1)});
         return std::nullopt;
       }
-      text.append(bytes.substr(at, quote - at));
-      at = quote + 1;
-      if (at < bytes.size() && bytes[at] == '"') {
-        text += '"';
-        ++at;
-        continue;
+    } else {
+      const std::size_t stop = std::min(bytes.find_first_of(",\r\n", at), bytes.size());
+      text.assign(bytes.substr(at, stop - at));
+      if (text.find('"') != std::string::npos) {
+        reason = FormatMessage(msg::kCsvQuoteInField, {field(fields.size() + 1)});
+        return std::nullopt;
       }
-      break;
+      at = stop;
     }
-    if (text.find_first_of("\r\n") != std::string::npos) {
-      reason = FormatMessage(msg::kCsvLineBreakInField, {field(fields.size() + 1)});
-      return std::nullopt;
-    }
-    fields.push_back(std::move(text));
-    bool comma = false;
+    const bool exportComma =
+        !quoted && text.empty() && allQuoted && !fields.empty() && (at >= bytes.size() || bytes[at] != ',');
+    if (!exportComma) fields.push_back(std::move(text));
+    allQuoted = allQuoted && quoted;
     if (at < bytes.size() && bytes[at] == ',') {
-      comma = true;
       ++at;
+      continue;
     }
     // The end of the line: LF, CR LF, or the end of the file.
     if (at >= bytes.size()) return fields;
@@ -222,10 +236,8 @@ std::optional<std::vector<std::string>> ReadLine(std::string_view bytes, std::si
       at += 2;
       return fields;
     }
-    if (!comma) {
-      reason = FormatMessage(msg::kCsvTextAfterField, {field(fields.size())});
-      return std::nullopt;
-    }
+    reason = FormatMessage(msg::kCsvTextAfterField, {field(fields.size())});
+    return std::nullopt;
   }
 }
 
@@ -266,6 +278,8 @@ std::optional<std::vector<TCheckListCsvRow>> ReadCheckListCsv(std::string_view b
     }
     auto fields = ReadLine(bytes, at, error.reason);
     if (!fields) return std::nullopt;
+    // A spreadsheet keeps the export's empty last column.
+    if (fields->size() == kCsvFields + 1 && fields->back().empty()) fields->pop_back();
     if (fields->size() != kCsvFields) {
       error.reason = FormatMessage(messages::kCsvFieldCount, {IntToStr(static_cast<std::int64_t>(fields->size()))});
       return std::nullopt;

@@ -33,8 +33,8 @@ struct TCheckListCsvError {
 };
 
 // Reads a check list as the export writes it, or as a spreadsheet saves it
-// back: the 14 headers on the first line, every field in double quotes,
-// the trailing comma optional, CR LF or LF line breaks, cp932 or UTF-8
+// back: the 14 headers on the first line, fields in double quotes or bare
+// where they hold no comma, quote or line break, the trailing comma optional, CR LF or LF line breaks, cp932 or UTF-8
 // after a byte-order mark, the empty last row optional. Data rows name a
 // file and hold numbers where the list does. Nullopt with `error` set for
 // anything else.

@@ -101,7 +101,7 @@ inline constexpr char16_t kListStale[] =
 // - What is wrong with the line ("%s" a number, or a column's header).
 inline constexpr char16_t kCsvNoHeader[] = u"見出しの行がありません。";
 inline constexpr char16_t kCsvNotHeader[] = u"チェックリストの見出しの行ではありません。";
-inline constexpr char16_t kCsvNoOpeningQuote[] = u"%s番目の項目がダブルクォートで始まっていません。";
+inline constexpr char16_t kCsvQuoteInField[] = u"%s番目の項目の途中にダブルクォートがあります。";
 inline constexpr char16_t kCsvNoClosingQuote[] = u"%s番目の項目のダブルクォートが閉じていません。";
 inline constexpr char16_t kCsvLineBreakInField[] = u"%s番目の項目に改行があります。";
 inline constexpr char16_t kCsvTextAfterField[] = u"%s番目の項目の後に余分な文字があります。";

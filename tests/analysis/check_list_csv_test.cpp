@@ -144,6 +144,26 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
+// `csv` as a spreadsheet saves it: a field in quotes only when it holds a
+// comma, a quote or a line break.
+std::string Unquoted(const std::string& csv) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < csv.size()) {
+    if (csv[at] != '"') {
+      out += csv[at++];
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < csv.size() && !(csv[end] == '"' && (end + 1 >= csv.size() || csv[end + 1] != '"'))) end += csv[end] == '"' ? 2 : 1;
+    const std::string field = csv.substr(at, end + 1 - at);
+    const std::string inner = field.substr(1, field.size() - 2);
+    out += inner.find_first_of(",\"\r\n") == std::string::npos ? inner : field;
+    at = end + 1;
+  }
+  return out;
+}
+
 TEST_F(CsvReadTest, WhatTheExportWroteAndItsSpreadsheetFormsReadBackTheSameGrid) {
   const std::string csv = CheckListCsv(grid);
   const std::string utf8 = EncodeUtf8(DecodeCp932(csv));
@@ -157,6 +177,8 @@ TEST_F(CsvReadTest, WhatTheExportWroteAndItsSpreadsheetFormsReadBackTheSameGrid)
       {"UTF-8 with BOM, LF, no trailing comma", "\xEF\xBB\xBF" + Replace(utf8, ",\r\n", "\n")},
       {"no empty last row", csv.substr(0, csv.size() - kEmptyLine.size())},
       {"no line break at the end", csv.substr(0, csv.size() - 2)},
+      {"quotes only where a field needs them", Unquoted(csv)},
+      {"saved bare, LF, UTF-8 with BOM", "\xEF\xBB\xBF" + Replace(Unquoted(utf8), "\r\n", "\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,11 +205,11 @@ TEST_F(CsvReadTest, AnythingElseIsRefusedNamingTheLine) {
       {"empty file", "", 1, u"見出しの行がありません。"},
       {"another header", Replace(csv, Sjis("\"ファイル名\""), "\"name\""), 1,
        u"チェックリストの見出しの行ではありません。"},
-      {"a field without quotes", Replace(csv, row2, "\"\",0,\"/s/b.c\""), 3,
-       u"2番目の項目がダブルクォートで始まっていません。"},
+      {"a quote inside a bare field", Replace(csv, row2, "\"\",0\"\",\"/s/b.c\""), 3,
+       u"2番目の項目の途中にダブルクォートがあります。"},
       {"a field not closed", csv.substr(0, csv.find(row2) + 10), 3, u"3番目の項目のダブルクォートが閉じていません。"},
       {"13 fields", Replace(csv, row2, "\"0\",\"/s/b.c\""), 3, u"項目が13個あります（14個のはずです）。"},
-      {"CR line breaks", Replace(csv, "\r\n", "\r"), 1, u"15番目の項目がダブルクォートで始まっていません。"},
+      {"CR line breaks", Replace(csv, "\r\n", "\r"), 1, u"14番目の項目の後に余分な文字があります。"},
       {"semicolons", Replace(csv, "\",\"", "\";\""), 1, u"1番目の項目の後に余分な文字があります。"},
       {"a mark of 2", Replace(csv, row2, "\"\",\"2\",\"/s/b.c\""), 3, u"「チェック」が 1、0、空のどれでもありません。"},
       {"a start line that is no number", Replace(csv, "\"/s/a.c\",\"3\"", "\"/s/a.c\",\"x\""), 2,
