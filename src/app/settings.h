@@ -35,7 +35,7 @@ struct TSettingsRead {
   int languageCount = 0;                     // entries from LNGTYP0 up to the first empty EXT
   bool safeLexing = false;                   // OPTION/SAFELEXING is "1"
   bool copyOthers = false;                   // OPTION/COPYOTHERS is "1"
-  int jobs = 0;                              // OPTION/JOBS: a whole number 1 to 64, else 0 (one per core)
+  int jobs = 0;                              // OPTION/JOBS: a whole number 1 to 64, else 0 (the default count)
   std::optional<TWindowPlace> window;        // all four keys whole numbers, size positive
 };
 

@@ -24,7 +24,7 @@ struct TCommonOptions {
   bool yes = false;
   bool strict = false;                  // --strict: files passed over give kExitSkipped
   bool safeLexing = false;              // CheckBox12
-  std::optional<int> jobs;              // --jobs N (1 to 64); else the settings file's, else one per core
+  std::optional<int> jobs;              // --jobs N (1 to 64); else the settings file's, else the default count
   std::optional<std::string> csv;       // --csv FILE; standard output when absent
 };
 

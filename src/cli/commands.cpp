@@ -18,7 +18,9 @@ const TOptionSpec kOptStrict{"strict", "", "exit with status 3 when files or fol
 const TOptionSpec kOptSafeLexing{"safe-lexing", "",
                                  "read each language's strings, regexes and markup: markers inside them are no "
                                  "comments (CheckBox12)"};
-const TOptionSpec kOptJobs{"jobs", "N", "read and convert files on N threads (default: one per core; 1: one reader)"};
+const TOptionSpec kOptJobs{"jobs", "N",
+                           "read and convert files on N threads (default: one per core but the run's own; 1: one "
+                           "reader)"};
 
 const TOptionSpec kOptFormat{"format", "FORMAT",
                              "csv (default) or jsonl: one JSON object per row, UTF-8, paths below SRC"};

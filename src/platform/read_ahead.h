@@ -20,11 +20,14 @@
 
 namespace larkspire {
 
-// The worker count a run uses for `jobs` ("JOBS", --jobs): one per core
-// for 0 (at least one), else `jobs` capped at 64.
+// The worker count a run uses for `jobs` ("JOBS", --jobs): for 0, one per
+// core beside the one the run's own thread keeps busy (adding rows,
+// writing), at least one; else `jobs` capped at 64. On two cores a second
+// worker only competes with the run's thread: both runs measured slower.
 inline unsigned WorkerCount(int jobs) {
   if (jobs > 0) return static_cast<unsigned>(std::min(jobs, 64));
-  return std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 2 ? cores - 1 : 1u;
 }
 
 template <typename Input>

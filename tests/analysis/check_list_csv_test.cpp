@@ -154,8 +154,16 @@ std::string Unquoted(const std::string& csv) {
       out += csv[at++];
       continue;
     }
+    // The closing quote: the first one not doubled.
     std::size_t end = at + 1;
-    while (end < csv.size() && !(csv[end] == '"' && (end + 1 >= csv.size() || csv[end + 1] != '"'))) end += csv[end] == '"' ? 2 : 1;
+    for (; end < csv.size(); ++end) {
+      if (csv[end] != '"') continue;
+      if (end + 1 < csv.size() && csv[end + 1] == '"') {
+        ++end;
+        continue;
+      }
+      break;
+    }
     const std::string field = csv.substr(at, end + 1 - at);
     const std::string inner = field.substr(1, field.size() - 2);
     out += inner.find_first_of(",\"\r\n") == std::string::npos ? inner : field;
