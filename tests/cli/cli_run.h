@@ -22,13 +22,22 @@ struct Result {
 };
 
 // Starts larkspire-cli with `args` (standard input empty); 0 on failure.
-inline pid_t SpawnCli(const testsupport::TempDir& dir, const std::vector<std::string>& args) {
+// Standard error goes to `stderrFd` when one is given (a terminal), which
+// the program then holds alone, as it does `otherFd` not at all.
+inline pid_t SpawnCli(const testsupport::TempDir& dir, const std::vector<std::string>& args, int stderrFd = -1,
+                      int otherFd = -1) {
   const std::string outPath = dir / "cli.out", errPath = dir / "cli.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (stderrFd < 0) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, stderrFd, STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, stderrFd);
+  }
+  if (otherFd >= 0) posix_spawn_file_actions_addclose(&actions, otherFd);
   std::vector<std::string> words = {LARKSPIRE_CLI_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -2,8 +2,6 @@
 // written are the same, byte for byte, on one thread or on several.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -11,30 +9,19 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "support/iconv_bytes.h"
 
 namespace {
 
 using larkspire::clitest::Result;
 using larkspire::clitest::RunCli;
+using larkspire::testsupport::IconvBytes;
 using larkspire::testsupport::ReadBytes;
 using larkspire::testsupport::TempDir;
 using larkspire::testsupport::WriteBytes;
 
-// UTF-8 text in `to` by the C library's iconv, not by our codecs.
-std::string Iconv(const char* to, const std::string& utf8) {
-  iconv_t cd = ::iconv_open(to, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
-  std::string in = utf8, out(utf8.size() * 4 + 16, '\0');
-  char* inPtr = in.data();
-  char* outPtr = out.data();
-  std::size_t inLeft = in.size(), outLeft = out.size();
-  const std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-  ::iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv failed");
-  out.resize(out.size() - outLeft);
-  return out;
-}
+// UTF-8 text in `to`.
+std::string Iconv(const char* to, const std::string& utf8) { return IconvBytes(to, "UTF-8", utf8); }
 
 std::string WithBreaks(const std::vector<std::string>& lines, const std::string& lineBreak, bool finalBreak) {
   std::string text;

@@ -24,39 +24,21 @@ Result RunOnTerminal(const TempDir& dir, const std::vector<std::string>& args, i
   size.ws_col = static_cast<unsigned short>(columns);
   Result result;
   if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return result;
-  const std::string outPath = dir / "cli.out";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
-  posix_spawn_file_actions_addclose(&actions, master);
-  posix_spawn_file_actions_addclose(&actions, slave);
-  std::vector<std::string> words = {LARKSPIRE_CLI_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const bool spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = SpawnCli(dir, args, slave, master);
   ::close(slave);
   // Read while it runs (a full terminal would stop it), until the last
   // writer is gone.
+  std::string sent;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) result.err.append(buffer, static_cast<std::size_t>(n));
+    if (n > 0) sent.append(buffer, static_cast<std::size_t>(n));
     else if (n < 0 && errno == EINTR) continue;
     else break;
   }
   ::close(master);
-  if (spawned) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  result.out = testsupport::ReadBytes(outPath);
+  result = WaitCli(dir, pid);
+  result.err = std::move(sent);
   return result;
 }
 

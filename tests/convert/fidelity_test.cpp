@@ -2,34 +2,20 @@
 // through a real check run and convert run; the converted file must be the
 // source with exactly the ticked comments removed, byte for byte elsewhere.
 // Expected bytes come from the C library's iconv, not from our codecs.
-#include <iconv.h>
-
 #include "convert_test_support.h"
+#include "support/iconv_bytes.h"
 
 namespace larkspire::test {
 namespace {
 
-// Encodes UTF-16 text with iconv; each call starts and ends in the
-// initial shift state, as a line of an ISO-2022-JP file does.
+// UTF-16 text in `to`.
 std::string Iconv(const char* to, const UString& text) {
-  iconv_t cd = ::iconv_open(to, "UTF-16LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
   std::string in;
   for (char16_t unit : text) {
     in.push_back(static_cast<char>(unit & 0xFF));
     in.push_back(static_cast<char>(unit >> 8));
   }
-  std::string out(in.size() * 4 + 16, '\0');
-  char* inPtr = in.data();
-  std::size_t inLeft = in.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-  ::iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-  ::iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv failed");
-  out.resize(out.size() - outLeft);
-  return out;
+  return testsupport::IconvBytes(to, "UTF-16LE", std::move(in));
 }
 
 struct Line {
