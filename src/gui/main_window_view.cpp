@@ -1,5 +1,7 @@
 #include "gui/main_window_view.h"
 
+#include <functional>
+
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -52,91 +54,58 @@ int SmallestAccepted(int limit, const std::function<bool(int)>& accepts) {
   return low;
 }
 
-// A folder dropped from a file manager onto a folder field fills the field
-// with its path, as the folder picker would; anything else is refused.
-class FolderDrop : public QObject {
+// One local path dropped from a file manager onto `widget`: `pick` names
+// the path it takes from the dropped data (empty: refused), `take` acts on
+// it as a user action.
+class PathDrop : public QObject {
  public:
-  FolderDrop(TEdit& edit, QLineEdit& widget) : QObject(&widget), m_edit(edit) {
+  using TPick = QString (*)(const QUrl& url);
+  PathDrop(QWidget& widget, TPick pick, std::function<void(const QString&)> take)
+      : QObject(&widget), m_pick(pick), m_take(std::move(take)) {
     widget.setAcceptDrops(true);
     widget.installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-      auto* drag = static_cast<QDropEvent*>(event);
-      if (DroppedFolder(drag->mimeData()).isEmpty()) drag->ignore();
-      else drag->acceptProposedAction();
-      return true;
-    }
-    if (event->type() != QEvent::Drop) return false;
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop)
+      return false;
     auto* drop = static_cast<QDropEvent*>(event);
-    const QString folder = DroppedFolder(drop->mimeData());
-    if (folder.isEmpty()) {
+    const QString path = Dropped(drop->mimeData());
+    if (path.isEmpty()) {
       drop->ignore();
       return true;
     }
     drop->acceptProposedAction();
-    RunUserAction([this, folder] { m_edit.SetText(FromQString(folder)); });
+    if (event->type() == QEvent::Drop) RunUserAction([this, path] { m_take(path); });
     return true;
   }
 
  private:
-  // The one local folder the data names, without a trailing separator
-  // except for the root; empty otherwise.
-  static QString DroppedFolder(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
-    const QUrl url = data->urls().front();
-    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isDir()) return {};
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return path;
+  QString Dropped(const QMimeData* data) const {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile()) return {};
+    return m_pick(data->urls().front());
   }
 
-  TEdit& m_edit;
+  TPick m_pick;
+  std::function<void(const QString&)> m_take;
 };
+
+// A folder fills a folder field with its path, as the folder picker would:
+// without a trailing separator except for the root.
+QString DroppedFolder(const QUrl& url) {
+  if (!QFileInfo(url.toLocalFile()).isDir()) return {};
+  QString path = url.toLocalFile();
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return path;
+}
 
 // A check list saved as CSV, dropped onto the grid, becomes the list (the
 // engine reads and checks it, and names in a box what it refuses).
-class CheckListDrop : public QObject {
- public:
-  CheckListDrop(TForm1& form, QWidget& viewport) : QObject(&viewport), m_form(form) {
-    viewport.setAcceptDrops(true);
-    viewport.installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-      auto* drag = static_cast<QDropEvent*>(event);
-      if (DroppedList(drag->mimeData()).isEmpty()) drag->ignore();
-      else drag->acceptProposedAction();
-      return true;
-    }
-    if (event->type() != QEvent::Drop) return false;
-    auto* drop = static_cast<QDropEvent*>(event);
-    const QString list = DroppedList(drop->mimeData());
-    if (list.isEmpty()) {
-      drop->ignore();
-      return true;
-    }
-    drop->acceptProposedAction();
-    RunUserAction([this, list] { LoadCheckListFile(m_form, TextToPath(FromQString(list))); });
-    return true;
-  }
-
- private:
-  // The one local file the data names when it ends in ".csv"; empty
-  // otherwise.
-  static QString DroppedList(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
-    const QUrl url = data->urls().front();
-    if (!url.isLocalFile() || !url.toLocalFile().endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) return {};
-    return url.toLocalFile();
-  }
-
-  TForm1& m_form;
-};
+QString DroppedList(const QUrl& url) {
+  const QString path = url.toLocalFile();
+  return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? path : QString();
+}
 
 }  // namespace
 
@@ -192,7 +161,8 @@ void MainWindowView::BuildControls() {
   for (const auto& [label, edit] : fields) {
     labels.push_back(BindLabel(*label, m_client));
     QLineEdit* widget = BindEdit(*edit, m_client);
-    if (edit == &f.Edit1 || edit == &f.Edit2) new FolderDrop(*edit, *widget);
+    if (edit == &f.Edit1 || edit == &f.Edit2)
+      new PathDrop(*widget, DroppedFolder, [edit](const QString& folder) { edit->SetText(FromQString(folder)); });
   }
   labels.push_back(BindLabel(f.Label4, m_client));
   // Each label was fitted to its own width; they read as one column only
@@ -211,7 +181,8 @@ void MainWindowView::BuildControls() {
   m_grid->onFixedCellClick = [this](int col, int row) { m_form.StringGrid1FixedCellClick(col, row); };
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
   m_grid->onSpace = [this](const std::vector<int>& rows) { m_form.ToggleMarks(rows); };
-  new CheckListDrop(f, *m_grid->viewport());
+  new PathDrop(*m_grid->viewport(), DroppedList,
+               [&f](const QString& list) { LoadCheckListFile(f, TextToPath(FromQString(list))); });
 
   BindMemo(f.Memo1, m_client, true, true);
   BindMemo(f.Memo2, m_client, true);
