@@ -86,7 +86,11 @@ void EncodeRows(const TStringGrid& grid, int first, int last, TByteBuffer& buffe
     std::size_t units = 0;
     for (std::size_t col = 0; col < held; ++col) units += views[col].size();
     if (text.size() < units + 8) text.resize(units + 8);
-    if (units) std::memcpy(text.data(), views[0].data(), units * sizeof(char16_t));
+    std::size_t copied = 0;
+    for (std::size_t col = 0; col < held; ++col) {
+      if (!views[col].empty()) std::memcpy(text.data() + copied, views[col].data(), views[col].size() * sizeof(char16_t));
+      copied += views[col].size();
+    }
     std::size_t bound = 2 + kSlack;
     for (std::size_t col = 1; col < columns; ++col) bound += 2 * (col < held ? views[col].size() : 0) + 3;
     char* out = buffer.Reserve(bound);

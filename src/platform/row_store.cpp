@@ -2,38 +2,87 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace larkspire {
 
-// Block layout: u32 cell count k, u32 end offset of each cell (in code units,
-// cumulative), then the code units of all cells. Blocks are 8-byte aligned
-// and the text follows 4-byte offsets, so the code units are aligned.
+// Block layout: u32 word holding the cell count k (its top bit set when the
+// row shares cells with a base block), u32 end offset of each cell (in code
+// units of the block's own text, cumulative; the top bit set when the cell
+// is the base's), then, 8-byte aligned, the base block's address when there
+// is one, then the code units of the block's own cells. Blocks are 8-byte
+// aligned and the text follows 4- or 8-byte fields, so the code units are
+// aligned. A base is a block without a base; it holds the cells a file's
+// rows share (its path, encoding, time, size) once, in a second arena.
 
 namespace {
 
-std::uint32_t CellCount(const unsigned char* block) {
-  std::uint32_t k;
-  std::memcpy(&k, block, sizeof k);
-  return k;
+constexpr std::uint32_t kHasBase = 0x80000000u;
+constexpr std::uint32_t kInherited = 0x80000000u;
+// A new base is made when a row repeats at least this many code units of
+// the row before it that the row before holds itself; a row takes cells
+// from the base of the row before when they come to at least kMinInherit.
+constexpr std::uint32_t kMinNewBase = 16;
+constexpr std::uint32_t kMinInherit = 8;
+// Only the first columns can be shared (a mask of 64 bits).
+constexpr int kShareableColumns = 64;
+
+std::uint32_t Word(const unsigned char* block) {
+  std::uint32_t word;
+  std::memcpy(&word, block, sizeof word);
+  return word;
 }
 
-std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell) {
+std::uint32_t CellCount(const unsigned char* block) { return Word(block) & ~kHasBase; }
+bool HasBase(const unsigned char* block) { return (Word(block) & kHasBase) != 0; }
+
+std::uint32_t RawEnd(const unsigned char* block, std::uint32_t cell) {
   std::uint32_t end;
   std::memcpy(&end, block + sizeof(std::uint32_t) * (1 + cell), sizeof end);
   return end;
 }
 
-void SetCellEnd(unsigned char* block, std::uint32_t cell, std::uint32_t end) {
-  std::memcpy(block + sizeof(std::uint32_t) * (1 + cell), &end, sizeof end);
+std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell) { return RawEnd(block, cell) & ~kInherited; }
+bool Inherited(const unsigned char* block, std::uint32_t cell) { return (RawEnd(block, cell) & kInherited) != 0; }
+
+void SetCellEnd(unsigned char* block, std::uint32_t cell, std::uint32_t end, bool inherited = false) {
+  const std::uint32_t raw = end | (inherited ? kInherited : 0u);
+  std::memcpy(block + sizeof(std::uint32_t) * (1 + cell), &raw, sizeof raw);
 }
 
-std::size_t HeaderBytes(std::uint32_t cells) { return sizeof(std::uint32_t) * (1 + cells); }
+std::size_t EndsBytes(std::uint32_t cells) { return sizeof(std::uint32_t) * (1 + cells); }
+std::size_t BaseOffset(std::uint32_t cells) { return (EndsBytes(cells) + 7) & ~std::size_t{7}; }
+std::size_t HeaderBytes(std::uint32_t cells, bool base = false) {
+  return base ? BaseOffset(cells) + sizeof(const unsigned char*) : EndsBytes(cells);
+}
 
-const unsigned char* TextOf(const unsigned char* block) { return block + HeaderBytes(CellCount(block)); }
+const unsigned char* BaseOf(const unsigned char* block) {
+  const unsigned char* base;
+  std::memcpy(&base, block + BaseOffset(CellCount(block)), sizeof base);
+  return base;
+}
+
+void SetBase(unsigned char* block, std::uint32_t cells, const unsigned char* base) {
+  std::memcpy(block + BaseOffset(cells), &base, sizeof base);
+}
+
+const unsigned char* TextOf(const unsigned char* block) {
+  return block + HeaderBytes(CellCount(block), HasBase(block));
+}
 
 std::size_t BlockBytes(const unsigned char* block) {
   const std::uint32_t k = CellCount(block);
-  return HeaderBytes(k) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
+  return HeaderBytes(k, HasBase(block)) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
+}
+
+// The text of cell `col` of `block`, from its base when it is shared.
+UStringView CellIn(const unsigned char* block, std::uint32_t col) {
+  if (!block || col >= CellCount(block)) return {};
+  if (Inherited(block, col)) return CellIn(BaseOf(block), col);
+  const std::uint32_t begin = col == 0 ? 0 : CellEnd(block, col - 1);
+  const std::uint32_t end = CellEnd(block, col);
+  if (end == begin) return {};
+  return {reinterpret_cast<const char16_t*>(TextOf(block)) + begin, end - begin};
 }
 
 // No cell of `block` outside `cells` holds text (`cells` read in ascending
@@ -47,7 +96,7 @@ bool OnlyNamedCellsHoldText(const unsigned char* block, std::span<const TCellVal
     const std::uint32_t end = CellEnd(block, col);
     while (next != last && next->col >= 0 && static_cast<std::uint32_t>(next->col) < col) ++next;
     const bool named = next != last && next->col >= 0 && static_cast<std::uint32_t>(next->col) == col;
-    if (end > begin && !named) return false;
+    if ((end > begin || Inherited(block, col)) && !named) return false;
     begin = end;
   }
   return true;
@@ -56,12 +105,7 @@ bool OnlyNamedCellsHoldText(const unsigned char* block, std::span<const TCellVal
 }  // namespace
 
 UStringView TRowStore::Cell(std::size_t row, std::uint32_t col) const {
-  const unsigned char* block = row < m_rows.size() ? m_rows[row] : nullptr;
-  if (!block || col >= CellCount(block)) return {};
-  const std::uint32_t begin = col == 0 ? 0 : CellEnd(block, col - 1);
-  const std::uint32_t end = CellEnd(block, col);
-  if (end == begin) return {};
-  return {reinterpret_cast<const char16_t*>(TextOf(block)) + begin, end - begin};
+  return CellIn(row < m_rows.size() ? m_rows[row] : nullptr, col);
 }
 
 std::size_t TRowStore::RowViews(std::size_t row, UStringView* views, std::size_t capacity) const {
@@ -71,8 +115,9 @@ std::size_t TRowStore::RowViews(std::size_t row, UStringView* views, std::size_t
   const auto* text = reinterpret_cast<const char16_t*>(TextOf(block));
   std::uint32_t begin = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t end = CellEnd(block, static_cast<std::uint32_t>(i));
-    views[i] = UStringView(text + begin, end - begin);
+    const auto col = static_cast<std::uint32_t>(i);
+    const std::uint32_t end = CellEnd(block, col);
+    views[i] = Inherited(block, col) ? CellIn(BaseOf(block), col) : UStringView(text + begin, end - begin);
     begin = end;
   }
   return count;
@@ -85,14 +130,14 @@ bool TRowStore::Write(std::size_t row, std::span<const TCellValue> cells, int co
     // Every cell that holds text is rewritten: the row is built afresh.
     unsigned char* old = block;
     block = nullptr;
-    if (WriteNewRow(block, cells, colCount)) {
+    if (WriteNewRow(row, block, cells, colCount)) {
       m_arena.Release(old, BlockBytes(old));
       CompactIfWasteful();
       return true;
     }
     block = old;
   }
-  if (!block && WriteNewRow(block, cells, colCount)) return block != nullptr;
+  if (!block && WriteNewRow(row, block, cells, colCount)) return block != nullptr;
 
   std::uint32_t count = block ? CellCount(block) : 0;
   bool anyText = false;
@@ -115,7 +160,67 @@ bool TRowStore::Write(std::size_t row, std::span<const TCellValue> cells, int co
   return true;
 }
 
-bool TRowStore::WriteNewRow(unsigned char*& block, std::span<const TCellValue> cells, int colCount) {
+std::uint64_t TRowStore::SharedCells(std::size_t row, std::span<const TCellValue> cells, const unsigned char*& base) {
+  base = nullptr;
+  const unsigned char* previous = row > 0 ? m_rows[row - 1] : nullptr;
+  if (!previous) return 0;
+  // The cells this row repeats of the row before, split by where the row
+  // before keeps them.
+  std::uint64_t repeated = 0, fromBase = 0;
+  std::uint32_t ownUnits = 0, baseUnits = 0;
+  UStringView before[kShareableColumns];
+  const std::size_t held = RowViews(row - 1, before, kShareableColumns);
+  for (const TCellValue& cell : cells) {
+    if (static_cast<std::size_t>(cell.col) >= held || cell.text.empty()) continue;
+    const auto col = static_cast<std::uint32_t>(cell.col);
+    if (before[col] != cell.text) continue;
+    const auto units = static_cast<std::uint32_t>(cell.text.size());
+    repeated |= std::uint64_t{1} << col;
+    if (Inherited(previous, col)) {
+      fromBase |= std::uint64_t{1} << col;
+      baseUnits += units;
+    } else {
+      ownUnits += units;
+    }
+  }
+  if (ownUnits >= kMinNewBase) {
+    base = NewBase(cells, repeated);
+    return repeated;
+  }
+  if (baseUnits >= kMinInherit) {
+    base = BaseOf(previous);
+    return fromBase;
+  }
+  return 0;
+}
+
+const unsigned char* TRowStore::NewBase(std::span<const TCellValue> cells, std::uint64_t mask) {
+  std::uint32_t count = 0, total = 0;
+  for (const TCellValue& cell : cells) {
+    if (cell.col >= kShareableColumns || !(mask >> cell.col & 1)) continue;
+    count = static_cast<std::uint32_t>(cell.col) + 1;
+    total += static_cast<std::uint32_t>(cell.text.size());
+  }
+  unsigned char* base = m_shared.Allocate(HeaderBytes(count) + total * sizeof(char16_t));
+  std::memcpy(base, &count, sizeof count);
+  unsigned char* text = base + HeaderBytes(count);
+  std::uint32_t end = 0;
+  const TCellValue* next = cells.data();
+  for (std::uint32_t col = 0; col < count; ++col) {
+    if (static_cast<std::uint32_t>(next->col) == col) {
+      if (mask >> col & 1) {
+        std::memcpy(text + end * sizeof(char16_t), next->text.data(), next->text.size() * sizeof(char16_t));
+        end += static_cast<std::uint32_t>(next->text.size());
+      }
+      ++next;
+    }
+    SetCellEnd(base, col, end);
+  }
+  return base;
+}
+
+bool TRowStore::WriteNewRow(std::size_t row, unsigned char*& block, std::span<const TCellValue> cells,
+                            int colCount) {
   // Only cells in ascending columns inside the grid, as a new row is
   // written; anything else takes the general way.
   std::uint32_t total = 0;
@@ -127,19 +232,31 @@ bool TRowStore::WriteNewRow(unsigned char*& block, std::span<const TCellValue> c
   }
   if (total == 0) return true;  // a row of empty cells needs no block
   const auto count = static_cast<std::uint32_t>(previous + 1);
-  unsigned char* fresh = m_arena.Allocate(HeaderBytes(count) + total * sizeof(char16_t));
-  std::memcpy(fresh, &count, sizeof count);
-  unsigned char* text = fresh + HeaderBytes(count);
+  // The rows of one file repeat its path, encoding, time and size: those
+  // cells are kept once, in a base block the rows point to.
+  const unsigned char* base = nullptr;
+  const std::uint64_t shared = SharedCells(row, cells, base);
+  for (const TCellValue& cell : cells)
+    if (cell.col < kShareableColumns && (shared >> cell.col & 1)) total -= static_cast<std::uint32_t>(cell.text.size());
+  unsigned char* fresh = m_arena.Allocate(HeaderBytes(count, base) + total * sizeof(char16_t));
+  const std::uint32_t word = count | (base ? kHasBase : 0u);
+  std::memcpy(fresh, &word, sizeof word);
+  if (base) SetBase(fresh, count, base);
+  unsigned char* text = fresh + HeaderBytes(count, base);
   std::uint32_t end = 0;
   const TCellValue* next = cells.data();
   for (std::uint32_t col = 0; col < count; ++col) {
+    bool inherited = false;
     if (static_cast<std::uint32_t>(next->col) == col) {
+      inherited = col < kShareableColumns && (shared >> col & 1);
       const std::size_t bytes = next->text.size() * sizeof(char16_t);
-      if (bytes) std::memcpy(text + end * sizeof(char16_t), next->text.data(), bytes);
-      end += static_cast<std::uint32_t>(next->text.size());
+      if (bytes && !inherited) {
+        std::memcpy(text + end * sizeof(char16_t), next->text.data(), bytes);
+        end += static_cast<std::uint32_t>(next->text.size());
+      }
       ++next;
     }
-    SetCellEnd(fresh, col, end);
+    SetCellEnd(fresh, col, end, inherited);
   }
   block = fresh;
   return true;
@@ -152,21 +269,28 @@ void TRowStore::Merge(const unsigned char* block, std::span<const TCellValue> ce
   std::uint32_t begin = 0;
   for (std::uint32_t i = 0; i < sources.size(); ++i) {
     const std::uint32_t end = i < held ? CellEnd(block, i) : begin;
-    sources[i] = {text ? text + begin * sizeof(char16_t) : nullptr, end - begin};
+    const bool inherited = i < held && Inherited(block, i);
+    sources[i] = {text ? text + begin * sizeof(char16_t) : nullptr, end - begin, inherited};
     begin = end;
   }
   for (const TCellValue& cell : cells) {
     if (cell.col < 0 || cell.col >= colCount) continue;
     sources[static_cast<std::size_t>(cell.col)] = {reinterpret_cast<const unsigned char*>(cell.text.data()),
-                                                   static_cast<std::uint32_t>(cell.text.size())};
+                                                   static_cast<std::uint32_t>(cell.text.size()), false};
   }
 }
 
 void TRowStore::Pack(unsigned char*& block, std::span<const TSource> sources) {
   const auto count = static_cast<std::uint32_t>(sources.size());
   std::uint32_t total = 0;
-  for (const TSource& source : sources) total += source.length;
-  const std::size_t bytes = HeaderBytes(count) + total * sizeof(char16_t);
+  bool anyInherited = false;
+  for (const TSource& source : sources) {
+    total += source.length;
+    anyInherited = anyInherited || source.inherited;
+  }
+  // Cells still taken from the base keep taking them.
+  const unsigned char* base = anyInherited ? BaseOf(block) : nullptr;
+  const std::size_t bytes = HeaderBytes(count, base) + total * sizeof(char16_t);
   // A rewritten row is built aside first, as its sources may lie in the
   // old block, which is given back before the new one is placed (the same
   // spot when it was the last one allocated). A first write is built in
@@ -174,13 +298,15 @@ void TRowStore::Pack(unsigned char*& block, std::span<const TSource> sources) {
   const bool firstWrite = block == nullptr;
   if (!firstWrite && m_scratch.size() < bytes) m_scratch.resize(bytes);
   unsigned char* fresh = firstWrite ? m_arena.Allocate(bytes) : m_scratch.data();
-  std::memcpy(fresh, &count, sizeof count);
-  unsigned char* out = fresh + HeaderBytes(count);
+  const std::uint32_t word = count | (base ? kHasBase : 0u);
+  std::memcpy(fresh, &word, sizeof word);
+  if (base) SetBase(fresh, count, base);
+  unsigned char* out = fresh + HeaderBytes(count, base);
   std::uint32_t end = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (sources[i].length) std::memcpy(out + end * sizeof(char16_t), sources[i].data, sources[i].length * sizeof(char16_t));
     end += sources[i].length;
-    SetCellEnd(fresh, i, end);
+    SetCellEnd(fresh, i, end, sources[i].inherited);
   }
   if (firstWrite) {
     block = fresh;
@@ -192,25 +318,64 @@ void TRowStore::Pack(unsigned char*& block, std::span<const TSource> sources) {
 }
 
 void TRowStore::Clear(std::size_t first, std::size_t last, std::uint32_t keep) {
-  TRowArena fresh;
+  TRowArena fresh, shared;
+  // Bases move too; the rows of one base stand together, so the last one
+  // moved answers most lookups.
+  std::unordered_map<const unsigned char*, const unsigned char*> moved;
+  const unsigned char* lastOld = nullptr;
+  const unsigned char* lastNew = nullptr;
+  const auto moveBase = [&](const unsigned char* base) {
+    if (base == lastOld) return lastNew;
+    auto [at, added] = moved.try_emplace(base, nullptr);
+    if (added) {
+      const std::size_t bytes = BlockBytes(base);
+      unsigned char* copy = shared.Allocate(bytes);
+      std::memcpy(copy, base, bytes);
+      at->second = copy;
+    }
+    lastOld = base;
+    lastNew = at->second;
+    return lastNew;
+  };
+  std::vector<UStringView> views;
   for (std::size_t row = 0; row < m_rows.size(); ++row) {
     unsigned char*& block = m_rows[row];
     if (!block) continue;
     const bool cut = row >= first && row < last;
-    const std::uint32_t held = CellCount(block);
-    const std::uint32_t count = cut ? std::min(held, keep) : held;
-    const std::uint32_t units = count ? CellEnd(block, count - 1) : 0;
-    if (cut && units == 0) {
+    if (!cut) {
+      const std::size_t bytes = BlockBytes(block);
+      unsigned char* copy = fresh.Allocate(bytes);
+      std::memcpy(copy, block, bytes);
+      if (HasBase(block)) SetBase(copy, CellCount(block), moveBase(BaseOf(block)));
+      block = copy;
+      continue;
+    }
+    // A cut row keeps its first cells as a block of its own.
+    const std::uint32_t count = std::min(CellCount(block), keep);
+    views.resize(count);
+    std::uint32_t units = 0;
+    for (std::uint32_t col = 0; col < count; ++col) {
+      views[col] = CellIn(block, col);
+      units += static_cast<std::uint32_t>(views[col].size());
+    }
+    if (units == 0) {
       block = nullptr;
       continue;
     }
     unsigned char* copy = fresh.Allocate(HeaderBytes(count) + units * sizeof(char16_t));
     std::memcpy(copy, &count, sizeof count);
-    std::memcpy(copy + sizeof(std::uint32_t), block + sizeof(std::uint32_t), sizeof(std::uint32_t) * count);
-    if (units) std::memcpy(copy + HeaderBytes(count), TextOf(block), units * sizeof(char16_t));
+    unsigned char* text = copy + HeaderBytes(count);
+    std::uint32_t end = 0;
+    for (std::uint32_t col = 0; col < count; ++col) {
+      if (!views[col].empty())
+        std::memcpy(text + end * sizeof(char16_t), views[col].data(), views[col].size() * sizeof(char16_t));
+      end += static_cast<std::uint32_t>(views[col].size());
+      SetCellEnd(copy, col, end);
+    }
     block = copy;
   }
   m_arena = std::move(fresh);
+  m_shared = std::move(shared);
 }
 
 void TRowStore::Move(std::size_t from, std::size_t to) {

@@ -1,7 +1,9 @@
 #pragma once
 // TRowStore: the text of a grid's cells, one packed block per row (cell
 // end offsets, then the UTF-16 text of every cell back to back) carved from
-// a row arena. A check list of a million rows of fifteen cells costs a few
+// a row arena. Cells a row repeats of the row before it (a file's path,
+// encoding, time and size on each of its rows) are kept once, in a base
+// block the rows share. A check list of a million rows of fifteen cells costs a few
 // hundred bytes a row, and appending a row is one bump of a pointer. Rows
 // never written hold no block at all. The store knows nothing of columns
 // beyond what a write names; the grid checks rows and columns first.
@@ -48,18 +50,25 @@ class TRowStore {
   // Moves row `from` to place `to`; the rows between shift by one.
   void Move(std::size_t from, std::size_t to);
 
-  std::size_t Bytes() const { return m_rows.capacity() * sizeof(unsigned char*) + m_arena.LiveBytes(); }
+  std::size_t Bytes() const {
+    return m_rows.capacity() * sizeof(unsigned char*) + m_arena.LiveBytes() + m_shared.LiveBytes();
+  }
 
  private:
   // A cell's text while a row is merged: in the old block or in a write.
   struct TSource {
     const unsigned char* data;
     std::uint32_t length;
+    bool inherited;  // the cell is the base's
   };
 
   // The first write of a row: builds its block in place. False (nothing
   // done) when `cells` are not in ascending columns below `colCount`.
-  bool WriteNewRow(unsigned char*& block, std::span<const TCellValue> cells, int colCount);
+  bool WriteNewRow(std::size_t row, unsigned char*& block, std::span<const TCellValue> cells, int colCount);
+  // Which of `cells` (a bit per column) row `row` takes from `base`: the
+  // base of the row before, or a new one holding what it repeats of it.
+  std::uint64_t SharedCells(std::size_t row, std::span<const TCellValue> cells, const unsigned char*& base);
+  const unsigned char* NewBase(std::span<const TCellValue> cells, std::uint64_t mask);
   // Where each of the new block's `count` cells comes from: `cells` when
   // named there, else `block`.
   static void Merge(const unsigned char* block, std::span<const TCellValue> cells, int colCount,
@@ -70,6 +79,7 @@ class TRowStore {
 
   std::vector<unsigned char*> m_rows;  // null: a row never written
   TRowArena m_arena;
+  TRowArena m_shared;  // base blocks
   std::vector<unsigned char> m_scratch;  // a row being rebuilt
 };
 

@@ -74,7 +74,7 @@ class TStringGrid : public TControl {
   void ClearCells(int firstRow, int lastRow, int firstCol);
   // The row's cells in place, from column 0, into `views` (room for
   // `capacity`); returns how many the row holds (cells after them are
-  // empty), at most `capacity`. The cells lie back to back in storage.
+  // empty), at most `capacity`.
   std::size_t RowViews(int row, UStringView* views, std::size_t capacity) const;
   bool CellEquals(int col, int row, UStringView text) const;
   bool CellIsEmpty(int col, int row) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -84,7 +85,7 @@ namespace larkspire {
 namespace {
 
 // Rows written at once, new or over earlier cells: every cell not named
-// keeps its text, and the cells lie back to back in storage.
+// keeps its text.
 TEST(StringGrid, WritesKeepEveryCellTheyDoNotName) {
   struct Case {
     const char* name;
@@ -118,7 +119,6 @@ TEST(StringGrid, WritesKeepEveryCellTheyDoNotName) {
       EXPECT_EQ(grid.Cell(col, row), c.expected[static_cast<std::size_t>(col)]);
       EXPECT_EQ(static_cast<std::size_t>(col) < held ? views[col] : UStringView(), c.expected[static_cast<std::size_t>(col)]);
     }
-    for (std::size_t i = 1; i < held; ++i) EXPECT_EQ(views[i - 1].data() + views[i - 1].size(), views[i].data());
   }
 }
 
@@ -164,6 +164,81 @@ TEST(StringGrid, RewrittenRowsSurviveCompaction) {
   EXPECT_EQ(grid.Cell(8, 7), big);
   EXPECT_EQ(grid.Cell(8, 8), IntToStr(85));
   EXPECT_LT(grid.StorageBytes(), 5u * 1024 * 1024);
+}
+
+// Rows of one file repeat its path, encoding, time and size; the store keeps
+// those once. Every way of changing rows must still read back exactly what
+// was written, checked against a plain copy of every cell.
+TEST(StringGrid, RowsThatRepeatTheRowBeforeReadBackAfterEveryChange) {
+  constexpr int kCols = 15;
+  using Model = std::vector<std::vector<UString>>;
+  TStringGrid grid(u"g", kCols, 1);
+  Model model(1, std::vector<UString>(kCols));
+  const auto writeRow = [&](int row, std::vector<TCellValue> cells) {
+    grid.SetCells(row, cells);
+    for (const TCellValue& cell : cells) model[static_cast<std::size_t>(row)][static_cast<std::size_t>(cell.col)] = cell.text;
+  };
+  const auto addRow = [&](const UString& path, const UString& time, int n, bool open) {
+    const int row = grid.RowCount() - 1;
+    const UString no = IntToStr(row), line = IntToStr(n), content = u"int v" + IntToStr(n) + u"; // コメント";
+    std::vector<TCellValue> cells = {{0, no}, {1, u"1"}, {2, path}, {3, line}};
+    if (!open) cells.push_back({4, line});
+    cells.push_back({5, u"8"});
+    if (!open) cells.push_back({6, u"20"});
+    for (const TCellValue cell : {TCellValue{7, content}, {8, u"//"}, {9, u"SJIS"}, {10, u"CRLF"}, {11, u"なし"},
+                                  {12, time}, {13, u"20480"}})
+      cells.push_back(cell);
+    writeRow(row, cells);
+    grid.SetRowCount(grid.RowCount() + 1);
+    model.resize(static_cast<std::size_t>(grid.RowCount()), std::vector<UString>(kCols));
+  };
+  const auto expectModel = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(static_cast<std::size_t>(grid.RowCount()), model.size());
+    UStringView views[kCols];
+    for (int row = 0; row < grid.RowCount(); ++row) {
+      const std::size_t held = grid.RowViews(row, views, kCols);
+      for (int col = 0; col < kCols; ++col) {
+        const UString& want = model[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+        ASSERT_EQ(grid.Cell(col, row), want) << "row " << row << " col " << col;
+        ASSERT_EQ(static_cast<std::size_t>(col) < held ? views[col] : UStringView(), want) << "row " << row;
+      }
+    }
+  };
+  // Three files, the second and third with the same time: the rows of a
+  // file share its cells, and a file's first row shares only what it
+  // repeats of the file before.
+  const UString paths[] = {u"/home/user/プロジェクト/src/module/first_file.c", u"/home/user/src/second.c",
+                           u"/home/user/src/third.c"};
+  const UString times[] = {u"2026/12/16 10:00:00", u"2026/12/16 11:00:00", u"2026/12/16 11:00:00"};
+  for (int file = 0; file < 3; ++file)
+    for (int n = 1; n <= 40; ++n) addRow(paths[file], times[file], n, false);
+  expectModel("written");
+
+  // A block row is written open, then finished with its end cells.
+  addRow(paths[2], times[2], 99, true);
+  writeRow(grid.RowCount() - 2, {{4, u"101"}, {6, u"3"}});
+  expectModel("finished");
+
+  // Ticks taken off and put back, a shared cell rewritten, a row rewritten whole.
+  for (int row = 1; row < grid.RowCount() - 1; row += 3) writeRow(row, {{1, u""}});
+  for (int row = 2; row < grid.RowCount() - 1; row += 7) writeRow(row, {{1, u"1"}, {12, u"2027/01/01 00:00:00"}});
+  writeRow(50, {{0, u"50"}, {1, u"1"}, {2, u"/other.c"}, {7, u"x"}, {9, u"UTF-8"}});
+  expectModel("rewritten");
+
+  grid.MoveRow(3, 90);
+  std::rotate(model.begin() + 3, model.begin() + 4, model.begin() + 91);
+  expectModel("moved");
+
+  // Enough rewrites to move every block to a fresh arena, bases and all.
+  for (int pass = 0; pass < 60; ++pass)
+    for (int row = 1; row < grid.RowCount() - 1; ++row) writeRow(row, {{3, IntToStr(pass * 1000 + row)}});
+  expectModel("compacted");
+
+  grid.ClearCells(60, grid.RowCount(), 1);
+  for (std::size_t row = 60; row < model.size(); ++row)
+    for (std::size_t col = 1; col < kCols; ++col) model[row][col].clear();
+  expectModel("cleared");
 }
 
 // The rows shown at places 1.. of `grid`, by their column-0 text.
