@@ -8,6 +8,7 @@
 #include "analysis/file_scan.h"
 #include "analysis/line_ops.h"
 #include "analysis/scan_prefetch.h"
+#include "forms/exclusion_form.h"
 #include "forms/messages.h"
 #include "forms/run_guard.h"
 #include "platform/codepage.h"
@@ -78,13 +79,21 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   // selection is known up front and the files can be read ahead.
   std::vector<char> selected(files.size());
   std::vector<TScanRequest> toScan;
+  // With more than one job the workers walk the lines as well and the
+  // run's thread only puts the rows into the list; then an abort or a stop
+  // is noticed between files. One job walks here, line by line, as ever.
+  const bool walkAhead = form.jobs != 1;
+  std::shared_ptr<const std::vector<UString>> exclusions;
+  if (walkAhead)
+    exclusions = std::make_shared<const std::vector<UString>>(
+        form.Form2 ? form.Form2->Memo1.Lines().Lines() : std::vector<UString>{});
   for (std::size_t i = 0; i < files.size(); ++i) {
     selected[i] = IsSelected(form, files[i]) ? 1 : 0;
     if (!selected[i]) continue;
     const UString path = PathToText(files[i]);
     TMarkerSet markers = LanguageLookupFor(form, path);
     const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, path) : TLexing{};
-    toScan.push_back({files[i], std::move(markers), lexing});
+    toScan.push_back({files[i], std::move(markers), lexing, exclusions});
   }
   form.Progress.Start(static_cast<int>(toScan.size()));
   // Files are read, decoded and searched on the workers in any order; the

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "analysis/check_list.h"
 #include "analysis/line_ops.h"
+#include "forms/exclusion_form.h"
 #include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -56,18 +58,33 @@ bool HoldsAddressOrDeclaration(UStringView line, bool arrowCounts) {
 //   rowOpen   - the grid's last row holds a started, uncommitted row.
 // The open row is always the grid's last row, so rows come out in the
 // order of their start lines even though a block row is committed on its
-// end line.
+// end line. The walk writes no cell itself: it notes its writes as steps
+// (ApplyRowSteps puts them into the grid), so it may run ahead on a worker.
 class TLineWalk {
  public:
-  TLineWalk(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers)
-      : m_form(form), m_grid(form.StringGrid1), m_facts(facts), m_markers(markers), m_pair(markers.BlockPair()) {}
+  // On the run's thread (`form` given) the walk pumps events once per line,
+  // stops when the run is aborted or stopped, reads the excluded strings as
+  // they are now and leaves each line's code in form.codePartText. Ahead
+  // (no form) it walks every line, with the excluded strings given.
+  TLineWalk(TForm1Controls* form, std::span<const UString> exclusions, const TMarkerSet& markers,
+            std::vector<TRowStep>& steps)
+      : m_form(form), m_exclusions(exclusions), m_markers(markers), m_steps(steps),
+        m_codePart(form ? form->codePartText : m_ownCodePart) {}
 
-  // `found` holds FindMarkers of each line. Pumps events once per line.
+  // `found` holds FindMarkers of each line.
   void Run(const std::vector<UStringView>& lines, const std::vector<TMarkerPositions>& found);
   // The same walk over the comments the lexer found: one row each.
   void RunSpans(const std::vector<UStringView>& lines, const std::vector<TCommentSpan>& spans);
 
  private:
+  bool Stopped() const {
+    if (!m_form) return false;
+    m_form->host.ProcessMessages();
+    return m_form->abortFlag || !m_form->runningFlag;
+  }
+  bool Excluded(UStringView line) const {
+    return m_form ? ExclusionTest(*m_form, line) : ExclusionTest(m_exclusions, line);
+  }
   void WalkLine(int n, UStringView line, const TMarkerPositions& found);
   void SpanRows(int n, const std::vector<UStringView>& lines, const TCommentSpan& span);
   void EndWalk(int n);
@@ -75,20 +92,22 @@ class TLineWalk {
   void SingleLine(int n, UStringView line, int p);
   int EndAfter(UStringView line, int s) const;
 
-  int OpenRow() const { return m_grid.RowCount() - 1; }
-  void WriteRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker);
-  void StartRow(int n, int pos, UStringView line);
-  void FillRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker);
+  void WriteRow(int n, int pos, int endLine, int endPos, UStringView line, TRowStep::Marker marker);
+  void StartRow(int n, int pos, UStringView line) { WriteRow(n, pos, -1, 0, line, TRowStep::Marker::Pair); }
+  void FillRow(int n, int pos, int endLine, int endPos, UStringView line, TRowStep::Marker marker) {
+    WriteRow(n, pos, endLine, endPos, line, marker);
+  }
   void FinishRow(int endLine, int endPos);
   void Commit();
-  void Scroll();
+  void Scroll() { m_steps.emplace_back(TRowStep::Kind::Scroll); }
   void NoCommentRow();
 
-  TForm1Controls& m_form;
-  TStringGrid& m_grid;
-  const TFileFacts& m_facts;
+  TForm1Controls* m_form;
+  std::span<const UString> m_exclusions;
   const TMarkerSet& m_markers;
-  const UString m_pair;
+  std::vector<TRowStep>& m_steps;
+  UString m_ownCodePart;
+  UString& m_codePart;
   bool m_inBlock = false;
   bool m_blockOpen = false;
   bool m_untick = false;
@@ -101,8 +120,7 @@ void TLineWalk::Run(const std::vector<UStringView>& lines, const std::vector<TMa
   const int count = static_cast<int>(lines.size());
   int n = 0;
   for (; n < count; ++n) {
-    m_form.host.ProcessMessages();
-    if (m_form.abortFlag || !m_form.runningFlag) break;
+    if (Stopped()) break;
     WalkLine(n, lines[static_cast<std::size_t>(n)], found[static_cast<std::size_t>(n)]);
   }
   EndWalk(n);
@@ -115,7 +133,7 @@ void TLineWalk::EndWalk(int n) {
       FinishRow(n, 0);
       Commit();
     }
-    m_grid.SetTopRow(std::max(1, m_grid.RowCount() - m_grid.VisibleRowCount() + 1));
+    m_steps.emplace_back(TRowStep::Kind::ScrollPastEnd);
   }
   if (!m_anyRow) NoCommentRow();
 }
@@ -126,15 +144,14 @@ void TLineWalk::RunSpans(const std::vector<UStringView>& lines, const std::vecto
   int openEnd = -1;  // end line of the open block row
   int n = 0;
   for (; n < count; ++n) {
-    m_form.host.ProcessMessages();
-    if (m_form.abortFlag || !m_form.runningFlag) break;
+    if (Stopped()) break;
     const UStringView line = lines[static_cast<std::size_t>(n)];
     if (m_blockOpen && n == openEnd) {
       FinishRow(n, m_openEndPos);
       Commit();
       Scroll();
       m_blockOpen = m_untick = false;
-    } else if (m_blockOpen && ExclusionTest(m_form, line)) {
+    } else if (m_blockOpen && Excluded(line)) {
       m_untick = true;
     }
     for (; next < spans.size() && spans[next].startLine == n; ++next) {
@@ -151,13 +168,13 @@ void TLineWalk::SpanRows(int n, const std::vector<UStringView>& lines, const TCo
   if (!span.block) {
     // A line comment carried on over lines ends on the last of them.
     const UStringView last = lines[static_cast<std::size_t>(span.endLine)];
-    FillRow(n, span.startCol + 1, span.endLine, static_cast<int>(Cp932Length(last)), line, m_markers.singleLine);
+    FillRow(n, span.startCol + 1, span.endLine, static_cast<int>(Cp932Length(last)), line, TRowStep::Marker::Single);
     Commit();
     Scroll();
     return;
   }
   if (span.endLine == n) {
-    FillRow(n, span.startCol + 1, n, span.endCol + 1, line, m_pair);
+    FillRow(n, span.startCol + 1, n, span.endCol + 1, line, TRowStep::Marker::Pair);
     Commit();
     Scroll();
     return;
@@ -172,14 +189,14 @@ void TLineWalk::WalkLine(int n, UStringView line, const TMarkerPositions& found)
   const int s = found.blockStart, e = found.blockEnd, p = found.singleLine;
   // The line's code stays in the form until the next line; Run has pumped
   // events for this line already.
-  m_form.codePartText.clear();
+  m_codePart.clear();
   bool endsOutside = !m_inBlock;
   if (s == 0 && e == 0 && p == 0) {
     // What the extraction gives for a line without markers, without its
     // three searches: the whole line is code.
-    m_form.codePartText.assign(line);
+    m_codePart.assign(line);
   } else {
-    endsOutside = CodePartExtraction(line, m_markers, m_inBlock, found, m_form.codePartText);
+    endsOutside = CodePartExtraction(line, m_markers, m_inBlock, found, m_codePart);
   }
   const bool wasOpen = m_inBlock || m_blockOpen;
   if (m_inBlock) {
@@ -204,7 +221,7 @@ void TLineWalk::WalkLine(int n, UStringView line, const TMarkerPositions& found)
     return;
   }
   if (m_blockOpen || m_inBlock) {
-    if (ExclusionTest(m_form, line)) m_untick = true;
+    if (Excluded(line)) m_untick = true;
     return;
   }
   SingleLine(n, line, p);
@@ -243,7 +260,7 @@ void TLineWalk::BlockStart(int n, UStringView line, int s, int e, bool closesOnL
   }
   m_blockOpen = false;
   m_anyRow = true;
-  FillRow(n, s, n, e, line, m_pair);
+  FillRow(n, s, n, e, line, TRowStep::Marker::Pair);
   if (!m_inBlock) {
     Commit();
     Scroll();
@@ -260,101 +277,191 @@ int TLineWalk::EndAfter(UStringView line, int s) const {
 void TLineWalk::SingleLine(int n, UStringView line, int p) {
   if (p == 0 || HoldsAddressOrDeclaration(line, m_markers.blockEnd != u"-->")) return;
   m_anyRow = true;
-  FillRow(n, p, n, static_cast<int>(Cp932Length(line)), line, m_markers.singleLine);
+  FillRow(n, p, n, static_cast<int>(Cp932Length(line)), line, TRowStep::Marker::Single);
   Commit();
   Scroll();
 }
 
-// The open row's cells in column order, each written once (a write
-// rebuilds the row's storage). A started row (endLine < 0) leaves columns
-// 5 and 7 as they are; an excluded line leaves column 2 as it is.
-void TLineWalk::WriteRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker) {
-  const int row = OpenRow();
-  const TIntText rowText(row), startLine(n), startPos(pos), endLineText(endLine), endPosText(endPos);
-  TCellValue cells[kCheckListColumns];
-  std::size_t count = 0;
-  cells[count++] = {colNo, rowText.View()};
-  if (!ExclusionTest(m_form, line)) cells[count++] = {colCheck, u"1"};
-  cells[count++] = {colFile, m_facts.path};
-  cells[count++] = {colStartLine, startLine.View()};
-  if (endLine >= 0) cells[count++] = {colEndLine, endLineText.View()};
-  cells[count++] = {colStartPos, startPos.View()};
-  if (endLine >= 0) cells[count++] = {colEndPos, endPosText.View()};
-  // An EUC-JP code of another form is shown as its character; the file
-  // itself is rewritten from its bytes, never from this column.
-  UString shown;
-  if (m_facts.encoding == u"EUC" && std::ranges::any_of(line, IsByteEscape)) shown = ShowEucOtherForms(line);
-  cells[count++] = {colContent, shown.empty() ? line : UStringView(shown)};
-  cells[count++] = {colMarker, marker};
-  cells[count++] = {colEncoding, m_facts.encoding};
-  cells[count++] = {colLineBreak, m_facts.lineBreak};
-  cells[count++] = {colEof, m_facts.eof};
-  cells[count++] = {colModified, m_facts.modified};
-  cells[count++] = {colSize, m_facts.size};
-  m_grid.SetCells(row, std::span<const TCellValue>(cells, count));
+void TLineWalk::WriteRow(int n, int pos, int endLine, int endPos, UStringView line, TRowStep::Marker marker) {
+  TRowStep step{TRowStep::Kind::Write};
+  step.excluded = Excluded(line);
+  step.marker = marker;
+  step.line = n;
+  step.pos = pos;
+  step.endLine = endLine;
+  step.endPos = endPos;
+  step.text = line;
+  m_steps.push_back(step);
   m_rowOpen = true;
-}
-
-void TLineWalk::StartRow(int n, int pos, UStringView line) { WriteRow(n, pos, -1, 0, line, m_pair); }
-
-void TLineWalk::FillRow(int n, int pos, int endLine, int endPos, UStringView line, UStringView marker) {
-  WriteRow(n, pos, endLine, endPos, line, marker);
 }
 
 void TLineWalk::FinishRow(int endLine, int endPos) {
   if (!m_rowOpen) return;
-  const int row = OpenRow();
-  const TIntText endLineText(endLine), endPosText(endPos);
-  if (m_untick) {
-    const TCellValue cells[] = {{colCheck, u""}, {colEndLine, endLineText.View()}, {colEndPos, endPosText.View()}};
-    m_grid.SetCells(row, cells);
-  } else {
-    const TCellValue cells[] = {{colEndLine, endLineText.View()}, {colEndPos, endPosText.View()}};
-    m_grid.SetCells(row, cells);
-  }
+  TRowStep step{TRowStep::Kind::Finish};
+  step.excluded = m_untick;
+  step.endLine = endLine;
+  step.endPos = endPos;
+  m_steps.push_back(step);
 }
 
 void TLineWalk::Commit() {
   if (!m_rowOpen) return;
-  m_grid.SetRowCount(m_grid.RowCount() + 1);
+  m_steps.emplace_back(TRowStep::Kind::Commit);
   m_rowOpen = false;
 }
 
-void TLineWalk::Scroll() { m_grid.SetTopRow(std::max(1, m_grid.RowCount() - m_grid.VisibleRowCount())); }
-
 void TLineWalk::NoCommentRow() {
-  const int row = OpenRow();
-  const UString rowText = IntToStr(row);
-  const TCellValue cells[] = {{colNo, rowText},         {colCheck, u"1"},          {colFile, m_facts.path},
-                              {colStartLine, u"0"},     {colStartPos, u"0"},       {colContent, u"0"},
-                              {colMarker, kNoComment},  {colEncoding, m_facts.encoding},
-                              {colLineBreak, m_facts.lineBreak}, {colEof, m_facts.eof},
-                              {colModified, m_facts.modified},   {colSize, m_facts.size}};
-  m_grid.SetCells(row, cells);
+  m_steps.emplace_back(TRowStep::Kind::NoComment);
   m_rowOpen = true;
   Commit();
   Scroll();
 }
+
+// The open row's cells as the steps left them: each write names some
+// cells and leaves the others as they are, so only the cells some step
+// named are put into the grid, in one write.
+class TOpenRow {
+ public:
+  TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers)
+      : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine) {}
+
+  void Apply(const TRowStep& step) {
+    switch (step.kind) {
+      case TRowStep::Kind::Write:
+        m_written = true;
+        m_noComment = false;
+        if (!step.excluded) m_check = TCheck::On;
+        m_line = step.line;
+        m_pos = step.pos;
+        if (step.endLine >= 0) {
+          m_hasEnd = true;
+          m_endLine = step.endLine;
+          m_endPos = step.endPos;
+        }
+        m_text = step.text;
+        m_marker = step.marker;
+        break;
+      case TRowStep::Kind::Finish:
+        if (step.excluded) m_check = TCheck::Off;
+        m_hasEnd = true;
+        m_endLine = step.endLine;
+        m_endPos = step.endPos;
+        break;
+      case TRowStep::Kind::NoComment:
+        m_written = m_noComment = true;
+        m_check = TCheck::On;
+        break;
+      case TRowStep::Kind::Commit:
+        Flush();
+        m_grid.SetRowCount(m_grid.RowCount() + 1);
+        break;
+      case TRowStep::Kind::Scroll:
+        m_grid.SetTopRow(std::max(1, m_grid.RowCount() - m_grid.VisibleRowCount()));
+        break;
+      case TRowStep::Kind::ScrollPastEnd:
+        m_grid.SetTopRow(std::max(1, m_grid.RowCount() - m_grid.VisibleRowCount() + 1));
+        break;
+    }
+  }
+
+  // Puts the cells the steps named into the grid's last row.
+  void Flush() {
+    if (!m_written && !m_hasEnd && m_check == TCheck::Unset) return;
+    const int row = m_grid.RowCount() - 1;
+    const TIntText rowText(row), startLine(m_line), startPos(m_pos), endLine(m_endLine), endPos(m_endPos);
+    TCellValue cells[kCheckListColumns];
+    std::size_t count = 0;
+    if (m_written) cells[count++] = {colNo, rowText.View()};
+    if (m_check != TCheck::Unset) cells[count++] = {colCheck, m_check == TCheck::On ? u"1" : u""};
+    if (m_written) {
+      cells[count++] = {colFile, m_facts.path};
+      cells[count++] = {colStartLine, m_noComment ? UStringView(u"0") : startLine.View()};
+    }
+    if (m_hasEnd) cells[count++] = {colEndLine, endLine.View()};
+    if (m_written) cells[count++] = {colStartPos, m_noComment ? UStringView(u"0") : startPos.View()};
+    if (m_hasEnd) cells[count++] = {colEndPos, endPos.View()};
+    // An EUC-JP code of another form is shown as its character; the file
+    // itself is rewritten from its bytes, never from this column.
+    UString shown;
+    if (m_written) {
+      if (m_noComment) {
+        cells[count++] = {colContent, u"0"};
+      } else {
+        if (m_facts.encoding == u"EUC" && std::ranges::any_of(m_text, IsByteEscape)) shown = ShowEucOtherForms(m_text);
+        cells[count++] = {colContent, shown.empty() ? m_text : UStringView(shown)};
+      }
+      cells[count++] = {colMarker, m_noComment                           ? UStringView(kNoComment)
+                                   : m_marker == TRowStep::Marker::Pair ? UStringView(m_pair)
+                                                                        : UStringView(m_single)};
+      cells[count++] = {colEncoding, m_facts.encoding};
+      cells[count++] = {colLineBreak, m_facts.lineBreak};
+      cells[count++] = {colEof, m_facts.eof};
+      cells[count++] = {colModified, m_facts.modified};
+      cells[count++] = {colSize, m_facts.size};
+    }
+    m_grid.SetCells(row, std::span<const TCellValue>(cells, count));
+    m_written = m_noComment = m_hasEnd = false;
+    m_check = TCheck::Unset;
+  }
+
+ private:
+  enum class TCheck : std::uint8_t { Unset, On, Off };
+
+  TStringGrid& m_grid;
+  const TFileFacts& m_facts;
+  const UString m_pair;
+  const UString& m_single;
+  bool m_written = false, m_noComment = false, m_hasEnd = false;
+  TCheck m_check = TCheck::Unset;
+  int m_line = 0, m_pos = 0, m_endLine = 0, m_endPos = 0;
+  UStringView m_text;
+  TRowStep::Marker m_marker = TRowStep::Marker::Pair;
+};
 
 }  // namespace
 
 namespace {
 
 // Splits the loaded text into lines and searches each for `markers`, or
-// lexes them with `lexing`.
-void SearchLines(TScanInput& input, const TMarkerSet& markers, TLexing lexing) {
+// lexes them with `lexing`; with `exclusions`, walks them too.
+void SearchLines(TScanInput& input, const TMarkerSet& markers, TLexing lexing,
+                 std::shared_ptr<const std::vector<UString>> exclusions = nullptr) {
   input.markers = markers;
   input.lexing = lexing;
   // The text has its final place: the views stay valid.
   input.lines = SplitLineViews(input.loaded->text);
   input.found.clear();
   input.spans.clear();
+  input.steps.clear();
+  input.exclusions = std::move(exclusions);
   if (lexing) {
     input.spans = LexComments(lexing, markers, input.lines);
-    return;
+  } else {
+    input.found.reserve(input.lines.size());
+    for (const UStringView line : input.lines) input.found.push_back(FindMarkers(line, markers));
   }
-  input.found.reserve(input.lines.size());
-  for (const UStringView line : input.lines) input.found.push_back(FindMarkers(line, markers));
+  if (!input.exclusions) return;
+  TLineWalk walk(nullptr, *input.exclusions, markers, input.steps);
+  if (lexing) walk.RunSpans(input.lines, input.spans);
+  else walk.Run(input.lines, input.found);
+}
+
+// Puts the walk's steps into the grid; with `pump`, events are pumped
+// after each row.
+void ApplyRowSteps(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers,
+                   const std::vector<TRowStep>& steps, bool pump) {
+  TOpenRow open(form.StringGrid1, facts, markers);
+  for (const TRowStep& step : steps) {
+    open.Apply(step);
+    if (pump && step.kind == TRowStep::Kind::Commit) form.host.ProcessMessages();
+  }
+  open.Flush();
+}
+
+// The excluded strings as they are now.
+std::span<const UString> Exclusions(const TForm1Controls& form) {
+  if (!form.Form2) return {};
+  return form.Form2->Memo1.Lines().Lines();
 }
 
 // A file that cannot be read at all: the box and a log line, both naming
@@ -371,7 +478,8 @@ bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
 
 }  // namespace
 
-TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, TLexing lexing) {
+TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, TLexing lexing,
+                           std::shared_ptr<const std::vector<UString>> exclusions) {
   // One stat answers existence, kind, size and time.
   TScanInput input;
   input.path = path;
@@ -392,7 +500,7 @@ TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, T
   }
   input.contentHash = ContentHash(loaded->rawBytes);
   input.loaded = std::make_shared<TLoadResult>(std::move(*loaded));
-  if (markers) SearchLines(input, *markers, lexing);
+  if (markers) SearchLines(input, *markers, lexing, std::move(exclusions));
   return input;
 }
 
@@ -448,9 +556,18 @@ void FileScan(TForm1Controls& form, TScanInput input) {
                          loaded->eofName,
                          FromUtf8(input.modified),
                          IntToStr(input.stamp.size)};
-  TLineWalk walk(form, facts, markers);
+  // A walk done ahead stands when it used the excluded strings there are
+  // now; else the lines are walked here, pumping events line by line.
+  const std::span<const UString> exclusions = Exclusions(form);
+  if (input.exclusions && std::ranges::equal(*input.exclusions, exclusions)) {
+    ApplyRowSteps(form, facts, markers, input.steps, true);
+    return;
+  }
+  std::vector<TRowStep> steps;
+  TLineWalk walk(&form, {}, markers, steps);
   if (lexing) walk.RunSpans(input.lines, input.spans);
   else walk.Run(input.lines, input.found);
+  ApplyRowSteps(form, facts, markers, steps, false);
 }
 
 }  // namespace larkspire

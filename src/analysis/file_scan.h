@@ -3,6 +3,7 @@
 // window's grid (StringGrid1), one row per comment, or one
 // file-without-comments row when it holds none.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,27 @@ inline constexpr std::int64_t kMaxScanBytes = 1048576;
 // position "0").
 void FileScan(TForm1Controls& form, const std::string& path);
 
+// One thing the line walk does to the check list: the walk notes them, and
+// the run's thread puts them into the grid (ApplyRowSteps), so a walk may
+// run ahead on a worker.
+struct TRowStep {
+  enum class Kind : std::uint8_t {
+    Write,          // the open row's start, text and marker (and end when endLine >= 0)
+    Finish,         // the open row's end; excluded: its mark is taken off
+    NoComment,      // the open row becomes the file-without-comments row
+    Commit,         // the open row is done: a new empty row follows
+    Scroll,         // the last row is brought into view
+    ScrollPastEnd,  // the same, one row further
+  };
+  enum class Marker : std::uint8_t { Pair, Single };
+  explicit TRowStep(Kind k) : kind(k) {}
+  Kind kind;
+  bool excluded = false;  // Write: the line holds an excluded string
+  Marker marker = Marker::Pair;
+  int line = 0, pos = 0, endLine = 0, endPos = 0;
+  UStringView text;  // Write: the line, in the file's loaded text
+};
+
 // What the scan reads of a file before walking its lines. Gathering touches
 // only the file system, the decoders and the markers given, so it may run
 // on another thread, ahead of the scan.
@@ -50,8 +72,13 @@ struct TScanInput {
   std::vector<UStringView> lines;
   std::vector<TMarkerPositions> found;
   std::vector<TCommentSpan> spans;
+  // With excluded strings as well: the whole walk of the lines, done ahead
+  // with those strings.
+  std::shared_ptr<const std::vector<UString>> exclusions;
+  std::vector<TRowStep> steps;
 };
-TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr, TLexing lexing = {});
+TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr, TLexing lexing = {},
+                           std::shared_ptr<const std::vector<UString>> exclusions = nullptr);
 
 // The scan of a file whose input was gathered ahead. When the file no
 // longer has the stamp it had then, its input is gathered again first.

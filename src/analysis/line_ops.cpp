@@ -305,8 +305,11 @@ bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool starts
 }
 
 bool ExclusionTest(const TForm1Controls& form, UStringView line) {
-  if (!form.Form2) return false;
-  for (const UString& entry : form.Form2->Memo1.Lines().Lines()) {
+  return form.Form2 && ExclusionTest(form.Form2->Memo1.Lines().Lines(), line);
+}
+
+bool ExclusionTest(std::span<const UString> entries, UStringView line) {
+  for (const UString& entry : entries) {
     if (!entry.empty() && line.find(entry) != UStringView::npos) return true;
   }
   return false;

@@ -3,6 +3,8 @@
 // lookup, marker search, string-literal test, code-part extraction and the
 // exclusion test. Lines are UTF-16; positions count UTF-16 units from 1.
 
+#include <span>
+
 #include "analysis/lexical_profiles.h"
 #include "forms/main_form.h"
 #include "tables/language_table.h"
@@ -58,5 +60,7 @@ bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool starts
 // exclusion list (form.Form2's editor) as a case-sensitive substring;
 // false when there is no dialog.
 bool ExclusionTest(const TForm1Controls& form, UStringView line);
+// The same test against a copy of the strings.
+bool ExclusionTest(std::span<const UString> entries, UStringView line);
 
 }  // namespace larkspire

@@ -6,7 +6,7 @@ namespace {
 
 std::size_t Weight(const TScanInput& input) {
   std::size_t bytes = sizeof input + input.lines.size() * (sizeof(UStringView) + sizeof(TMarkerPositions)) +
-                      input.spans.size() * sizeof(TCommentSpan);
+                      input.spans.size() * sizeof(TCommentSpan) + input.steps.size() * sizeof(TRowStep);
   if (input.loaded) bytes += input.loaded->rawBytes.size() + input.loaded->text.size() * sizeof(char16_t);
   return bytes;
 }
@@ -17,7 +17,7 @@ std::vector<TReadAhead<TScanInput>::TRequest> Reads(const std::vector<TScanReque
   for (const TScanRequest& request : requests) {
     reads.push_back({request.path, [request] {
                        return GatherScanInput(request.path, request.markers ? &*request.markers : nullptr,
-                                              request.lexing);
+                                              request.lexing, request.exclusions);
                      }});
   }
   return reads;

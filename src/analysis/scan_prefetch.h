@@ -5,6 +5,7 @@
 // again.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct TScanRequest {
   std::string path;
   std::optional<TMarkerSet> markers;
   TLexing lexing = {};
+  // Given: the lines are walked ahead too, with these excluded strings.
+  std::shared_ptr<const std::vector<UString>> exclusions = nullptr;
 };
 
 class TScanPrefetcher {

@@ -175,6 +175,38 @@ TEST_F(CheckRunTest, AbortDuringTheFolderSearchEmptiesTheList) {
   EXPECT_EQ(form.StatusBar1.SimpleText(), msg::kAborted);
 }
 
+// With workers walking the files ahead, the run's thread puts whole files
+// into the list: an abort is noticed before the next file, and a file's
+// rows are never cut short. One job stops at the line.
+TEST_F(CheckRunTest, WithWorkersAnAbortEndsTheRunAfterTheFileInHand) {
+  Write("a.c", "// one\n/* two\n */\n// three\n");
+  Write("b.c");
+  form.jobs = 2;
+  rig.host.onProcessMessages = [&] {
+    if (form.StringGrid1.RowCount() > 2) form.abortFlag = 1;
+  };
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), (Names{"a.c", "a.c", "a.c"}));
+  EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"0|0|1|6|1|//", "1|2|1|2|1|/* */", "3|3|1|8|1|//"}));
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{msg::kAborted});
+}
+
+// A file walked ahead with the excluded strings of the run's start is
+// walked again when the list changed meanwhile (the window lets the user
+// edit it during a run).
+TEST_F(CheckRunTest, WithWorkersAChangedExclusionListIsHeeded) {
+  Write("a.c", "// KEEP a\n");
+  Write("b.c", "// KEEP b\n");
+  form.jobs = 2;
+  rig.SetExclusions({u"NONE"});
+  rig.host.onProcessMessages = [&] {
+    if (form.StringGrid1.RowCount() > 2) rig.SetExclusions({u"KEEP"});
+  };
+  Run(dir.Path());
+  EXPECT_EQ(ListedFiles(), (Names{"a.c", "b.c"}));
+  EXPECT_EQ(rig.Rows({colCheck}), (std::vector<std::string>{"1", ""}));
+}
+
 TEST_F(CheckRunTest, ASecondPressStopsTheRun) {
   for (const char* name : {"a.c", "b.c", "c.c"}) Write(name);
   bool pressed = false;

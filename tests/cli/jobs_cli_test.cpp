@@ -92,6 +92,13 @@ std::map<std::string, std::string> Files(const std::string& root) {
 
 TEST(JobsCli, OneThreadAndFourGiveTheSameListLogAndFiles) {
   MixedTree tree;
+  // Excluded strings on single lines and inside a block comment: workers
+  // walk the lines with them as the run's thread would.
+  const std::string settings = tree.dir / "settings.ini";
+  WriteBytes(settings, Iconv("CP932", "[WORDS]\r\nLIST[0]=繰り返し\r\nLIST[1]=内側\r\n"
+                                      "[LNGTYP0]\r\nCHECK=1\r\nEXT=c\r\nLANGUAGE=C\r\nMLSTWD=/*\r\nMLEDWD=*/\r\n"
+                                      "SGLWD=//\r\n[LNGTYP1]\r\nCHECK=1\r\nEXT=js\r\nLANGUAGE=JS\r\n"
+                                      "MLSTWD=/*\r\nMLEDWD=*/\r\nSGLWD=//\r\n"));
   const struct {
     const char* name;
     std::vector<std::string> common, convertOnly;
@@ -100,6 +107,8 @@ TEST(JobsCli, OneThreadAndFourGiveTheSameListLogAndFiles) {
       {"safe-lexing", {"--safe-lexing"}, {}},
       {"keep rules", {}, {"--keep-japanese", "--keep-separated", "--trim-leading"}},
       {"joined", {"--safe-lexing"}, {"--join-lines", "--no-block", "--keep-blank-lines"}},
+      {"excluded strings", {"--settings", settings}, {}},
+      {"excluded strings, safe lexing", {"--settings", settings, "--safe-lexing"}, {}},
   };
   for (const auto& [name, options, convertOptions] : optionSets) {
     SCOPED_TRACE(name);
@@ -129,8 +138,12 @@ TEST(JobsCli, OneThreadAndFourGiveTheSameListLogAndFiles) {
     // The empty file is passed over with its message, and the rest listed.
     EXPECT_EQ(one.check.status, 0) << one.check.err;
     EXPECT_GT(one.check.out.size(), 10000u);
+    const bool excluded = std::string(name).starts_with("excluded");
+    // With the excluded strings some rows keep their comments.
+    EXPECT_EQ(one.check.out.find("\"\",\"" + tree.src) != std::string::npos, excluded);
     EXPECT_EQ(one.convert.status, 0) << one.convert.err;
-    EXPECT_EQ(one.written.size(), 66u) << one.convert.err;  // notes.txt too
+    // notes.txt too, with the built-in language table.
+    EXPECT_EQ(one.written.size(), excluded ? 65u : 66u) << one.convert.err;
     EXPECT_EQ(four.check.status, one.check.status);
     EXPECT_EQ(four.check.out, one.check.out);
     EXPECT_EQ(four.check.err, one.check.err);
