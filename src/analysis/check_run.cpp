@@ -88,6 +88,8 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
     exclusions = std::make_shared<const std::vector<UString>>(
         form.Form2 ? form.Form2->Memo1.Lines().Lines() : std::vector<UString>{});
   for (std::size_t i = 0; i < files.size(); ++i) {
+    // A tree of many thousand files takes a moment here.
+    form.host.ProcessMessages();
     selected[i] = IsSelected(form, files[i]) ? 1 : 0;
     if (!selected[i]) continue;
     const UString path = PathToText(files[i]);
@@ -99,7 +101,7 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   // Files are read, decoded and searched on the workers in any order; the
   // rows still go into the list one file after the other, in list order.
   const unsigned workers = WorkerCount(form.jobs);
-  TScanPrefetcher prefetcher(toScan, std::max<std::size_t>(16, 4 * std::size_t{workers}), workers);
+  TScanPrefetcher prefetcher(std::move(toScan), std::max<std::size_t>(16, 4 * std::size_t{workers}), workers);
   int done = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     form.host.ProcessMessages();

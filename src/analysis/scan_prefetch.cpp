@@ -15,7 +15,7 @@ std::vector<TReadAhead<TScanInput>::TRequest> Reads(const std::vector<TScanReque
   std::vector<TReadAhead<TScanInput>::TRequest> reads;
   reads.reserve(requests.size());
   for (const TScanRequest& request : requests) {
-    reads.push_back({request.path, [request] {
+    reads.push_back({request.path, [&request] {
                        return GatherScanInput(request.path, request.markers ? &*request.markers : nullptr,
                                               request.lexing, request.exclusions);
                      }});
@@ -32,8 +32,8 @@ std::vector<TScanRequest> PlainRequests(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-TScanPrefetcher::TScanPrefetcher(const std::vector<TScanRequest>& requests, std::size_t depth, unsigned workers)
-    : m_reader(Reads(requests), Weight, depth, 32u << 20, workers) {}
+TScanPrefetcher::TScanPrefetcher(std::vector<TScanRequest> requests, std::size_t depth, unsigned workers)
+    : m_requests(std::move(requests)), m_reader(Reads(m_requests), Weight, depth, 32u << 20, workers) {}
 
 TScanPrefetcher::TScanPrefetcher(const std::vector<std::string>& paths, std::size_t depth, unsigned workers)
     : TScanPrefetcher(PlainRequests(paths), depth, workers) {}

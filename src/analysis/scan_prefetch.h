@@ -29,7 +29,7 @@ class TScanPrefetcher {
  public:
   // Starts `workers` threads reading in order, at most `depth` files ahead
   // (fewer when they are large).
-  explicit TScanPrefetcher(const std::vector<TScanRequest>& requests, std::size_t depth = 16, unsigned workers = 1);
+  explicit TScanPrefetcher(std::vector<TScanRequest> requests, std::size_t depth = 16, unsigned workers = 1);
   explicit TScanPrefetcher(const std::vector<std::string>& paths, std::size_t depth = 16, unsigned workers = 1);
 
   // The input of `path`, which must be the next path of the list; a path
@@ -37,6 +37,7 @@ class TScanPrefetcher {
   TScanInput Take(const std::string& path);
 
  private:
+  const std::vector<TScanRequest> m_requests;  // the workers read them in place
   TReadAhead<TScanInput> m_reader;
 };
 

@@ -48,7 +48,7 @@ class TReadAhead {
              unsigned workers = 1)
       : m_requests(std::move(requests)), m_weigh(std::move(weigh)),
         m_depth(std::max<std::size_t>({depth, 1, 2 * std::size_t{workers}})), m_maxBytes(maxBytes),
-        m_slots(m_requests.size()) {
+        m_slots(std::min(m_requests.size(), m_depth + 1)) {
     const std::size_t count = std::min<std::size_t>(std::max(workers, 1u), m_requests.size());
     m_workers.reserve(count);
     for (std::size_t i = 0; i < count; ++i) m_workers.emplace_back([this] { Work(); });
@@ -71,7 +71,7 @@ class TReadAhead {
   std::optional<Input> Take(const std::string& key) {
     if (m_taken >= m_requests.size() || m_requests[m_taken].key != key) return std::nullopt;
     const std::size_t index = m_taken++;
-    TSlot& slot = m_slots[index];
+    TSlot& slot = Slot(index);
     std::unique_lock lock(m_mutex);
     m_runWaitsFor = index;
     // An item nobody began is never begun once a worker has given up.
@@ -84,6 +84,9 @@ class TReadAhead {
       m_readyBytes -= slot.weight;
       --m_inFlight;
     }
+    // The slot serves a later item now.
+    slot.weight = 0;
+    slot.done = false;
     const bool wake = m_workersWait && LowWater();
     if (wake) m_workersWait = false;
     lock.unlock();
@@ -98,6 +101,10 @@ class TReadAhead {
     std::size_t weight = 0;
     bool done = false;
   };
+
+  // Items begun and not yet taken are never more than the depth, so a ring
+  // of depth + 1 slots holds them all, whatever the length of the list.
+  TSlot& Slot(std::size_t index) { return m_slots[index % m_slots.size()]; }
 
   bool Full() const { return m_inFlight >= m_depth || m_readyBytes >= m_maxBytes; }
   bool LowWater() const { return m_inFlight <= m_depth / 2 && m_readyBytes <= m_maxBytes / 2; }
@@ -132,7 +139,7 @@ class TReadAhead {
       bool wake = false;
       {
         std::lock_guard lock(m_mutex);
-        TSlot& slot = m_slots[index];
+        TSlot& slot = Slot(index);
         if (!input) m_failed = true;
         slot.input = std::move(input);
         slot.weight = weight;
@@ -151,7 +158,7 @@ class TReadAhead {
   std::size_t m_taken = 0;  // requests handed out (the run's thread only)
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::vector<TSlot> m_slots;          // one per request, filled in any order
+  std::vector<TSlot> m_slots;          // a ring over the items in flight, filled in any order
   std::size_t m_claimed = 0;           // requests begun (or passed over)
   std::size_t m_inFlight = 0;          // begun and not yet taken
   std::size_t m_readyBytes = 0;        // weight of those done and not taken
