@@ -380,10 +380,13 @@ void TRowStore::Clear(std::size_t first, std::size_t last, std::uint32_t keep) {
 
 void TRowStore::Move(std::size_t from, std::size_t to) {
   if (from >= m_rows.size() || to >= m_rows.size() || from == to) return;
-  const auto first = m_rows.begin();
-  const auto f = static_cast<std::ptrdiff_t>(from), t = static_cast<std::ptrdiff_t>(to);
-  if (from < to) std::rotate(first + f, first + f + 1, first + t + 1);
-  else std::rotate(first + t, first + f, first + f + 1);
+  unsigned char* const moving = m_rows[from];
+  if (from < to) {
+    for (std::size_t row = from; row < to; ++row) m_rows[row] = m_rows[row + 1];
+  } else {
+    for (std::size_t row = from; row > to; --row) m_rows[row] = m_rows[row - 1];
+  }
+  m_rows[to] = moving;
 }
 
 // Rewritten rows leave dead blocks behind; once they outweigh the live ones

@@ -8,7 +8,9 @@
 // never written hold no block at all. The store knows nothing of columns
 // beyond what a write names; the grid checks rows and columns first.
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,6 +25,30 @@ struct TCellValue {
   UStringView text;
 };
 
+// The row blocks' addresses, in pages: growing by a row never moves the
+// rows there are (a vector of a million addresses doubling stalls a window
+// that is filling).
+class TRowTable {
+ public:
+  explicit TRowTable(std::size_t rows) { Resize(rows); }
+  std::size_t size() const { return m_size; }
+  unsigned char*& operator[](std::size_t row) { return m_pages[row >> kPageBits][row & kPageMask]; }
+  unsigned char* operator[](std::size_t row) const { return m_pages[row >> kPageBits][row & kPageMask]; }
+  // Grows only; new rows hold no block.
+  void Resize(std::size_t rows) {
+    while (m_pages.size() << kPageBits < rows) m_pages.push_back(std::make_unique<unsigned char*[]>(kPageRows));
+    m_size = std::max(m_size, rows);
+  }
+  std::size_t Bytes() const { return m_pages.size() * kPageRows * sizeof(unsigned char*); }
+
+ private:
+  static constexpr unsigned kPageBits = 14;
+  static constexpr std::size_t kPageRows = std::size_t{1} << kPageBits;
+  static constexpr std::size_t kPageMask = kPageRows - 1;
+  std::vector<std::unique_ptr<unsigned char*[]>> m_pages;  // zeroed when made
+  std::size_t m_size = 0;
+};
+
 class TRowStore {
  public:
   explicit TRowStore(std::size_t rows) : m_rows(rows) {}
@@ -31,7 +57,7 @@ class TRowStore {
   // Adds empty rows up to `rows` (rows are never taken away: a row cut off
   // by the grid keeps its cells).
   void GrowTo(std::size_t rows) {
-    if (rows > m_rows.size()) m_rows.resize(rows);
+    m_rows.Resize(rows);
   }
 
   // The cell's text in place, valid until the store is next written.
@@ -51,7 +77,7 @@ class TRowStore {
   void Move(std::size_t from, std::size_t to);
 
   std::size_t Bytes() const {
-    return m_rows.capacity() * sizeof(unsigned char*) + m_arena.LiveBytes() + m_shared.LiveBytes();
+    return m_rows.Bytes() + m_arena.LiveBytes() + m_shared.LiveBytes();
   }
 
  private:
@@ -77,7 +103,7 @@ class TRowStore {
   void Pack(unsigned char*& block, std::span<const TSource> sources);
   void CompactIfWasteful();
 
-  std::vector<unsigned char*> m_rows;  // null: a row never written
+  TRowTable m_rows;  // null: a row never written
   TRowArena m_arena;
   TRowArena m_shared;  // base blocks
   std::vector<unsigned char> m_scratch;  // a row being rebuilt
