@@ -1,16 +1,29 @@
 #!/bin/sh
 # Times a check run started in the window (offscreen platform, the check
 # button clicked, the view showing every row) against `larkspire-cli check`
-# on the same generated tree (make_bench_tree.sh: about 1,000 files, 20 MB),
-# best of three each, and prints the ratio (target: at most 1.2x).
+# on the same tree, best of ROUNDS (default 3) each, and prints the ratio
+# (target: at most 1.2x). For each window round it prints too how responsive
+# the window stayed (the gaps of a 5 ms timer during the run: largest, 99th
+# and 50th percentile), the longest forced repaint of the grid and the
+# window's peak memory.
 #
-#   bench/window_bench.sh [BUILD_DIR]
+#   bench/window_bench.sh [--build BUILD_DIR] [--rounds N] [TREE]
 #
-# BUILD_DIR is a Release build folder with the window (default
-# build/release, configured and built here when needed).
+# TREE defaults to the generated benchmark tree (make_bench_tree.sh: about
+# 1,000 files, 20 MB); make_scale_tree.sh makes a larger one. BUILD_DIR is a
+# Release build folder with the window (default build/release, configured
+# and built here when needed).
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build/release}"
+build="$root/build/release"
+rounds=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build="$2"; shift 2 ;;
+    --rounds) rounds="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
 if [ ! -x "$build/src/cli/larkspire-cli" ] || [ ! -x "$build/bench/larkspire-window-bench" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLARKSPIRE_GUI=ON -DLARKSPIRE_TESTS=OFF \
     -DLARKSPIRE_BENCH=ON >/dev/null
@@ -21,13 +34,16 @@ window="$build/bench/larkspire-window-bench"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT INT TERM
-tree="$work/tree"
-"$root/bench/make_bench_tree.sh" "$tree"
+tree="${1:-}"
+if [ -z "$tree" ]; then
+  tree="$work/tree"
+  "$root/bench/make_bench_tree.sh" "$tree"
+fi
 echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sb "$tree" | cut -f1) bytes"
 
 now() { date +%s.%N; }
 best_cli=""
-for round in 1 2 3; do
+for round in $(seq "$rounds"); do
   rm -f "$work/list.csv"
   t0=$(now)
   "$cli" check "$tree" --csv "$work/list.csv" 2>/dev/null
@@ -40,13 +56,24 @@ cli_rows=$(($(wc -l <"$work/list.csv") - 2))
 
 # Each window round is a fresh program, as the CLI rounds are: a second run
 # in the same window first clears the list of the first.
-: >"$work/window.txt"
-for round in 1 2 3; do
-  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$window" "$tree" 1 >>"$work/window.txt" 2>/dev/null
+: >"$work/times"
+for round in $(seq "$rounds"); do
+  out="$work/window.$round"
+  if [ -x /usr/bin/time ]; then
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" /usr/bin/time -f %M -o "$work/rss" "$window" "$tree" 1 >"$out" 2>/dev/null
+    memory="$(($(cat "$work/rss") / 1024)) MB"
+  else
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$window" "$tree" 1 >"$out" 2>/dev/null
+    memory="unknown"
+  fi
+  head -1 "$out" >>"$work/times"
+  # Line 2: max MS p99 MS p50 MS samples N repaint MS repaints N
+  { head -1 "$out"; sed -n 2p "$out"; } | tr '\n' ' ' | awk -v r="$round" -v m="$memory" '{
+    printf "round %d: window check run %.3fs; gaps max %s ms, p99 %s ms, p50 %s ms (%s samples); longest repaint %s ms (of %s); peak memory %s\n",
+      r, $1, $4, $6, $8, $10, $12, $14, m }'
 done
-best_window=$(sort -n "$work/window.txt" | head -1 | cut -d' ' -f1)
-window_rows=$(head -1 "$work/window.txt" | cut -d' ' -f2)
-awk '{ printf "round %d: window check run %.3fs\n", NR, $1 }' "$work/window.txt"
+best_window=$(sort -n "$work/times" | head -1 | cut -d' ' -f1)
+window_rows=$(head -1 "$work/times" | cut -d' ' -f2)
 [ "$cli_rows" -eq "$window_rows" ] || echo "warning: the CLI listed $cli_rows rows, the window $window_rows" >&2
 printf 'best: larkspire-cli check %.3fs, window %.3fs, ratio %.2fx (target <= 1.2x), %d rows\n' \
   "$best_cli" "$best_window" "$(echo "$best_window / $best_cli" | bc -l)" "$window_rows"
