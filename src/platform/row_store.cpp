@@ -75,6 +75,11 @@ std::size_t BlockBytes(const unsigned char* block) {
   return HeaderBytes(k, HasBase(block)) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
 }
 
+// Equal texts; memcmp is much faster than comparing unit by unit.
+bool SameText(UStringView a, UStringView b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // The text of cell `col` of `block`, from its base when it is shared.
 UStringView CellIn(const unsigned char* block, std::uint32_t col) {
   if (!block || col >= CellCount(block)) return {};
@@ -173,7 +178,7 @@ std::uint64_t TRowStore::SharedCells(std::size_t row, std::span<const TCellValue
   for (const TCellValue& cell : cells) {
     if (static_cast<std::size_t>(cell.col) >= held || cell.text.empty()) continue;
     const auto col = static_cast<std::uint32_t>(cell.col);
-    if (before[col] != cell.text) continue;
+    if (!SameText(before[col], cell.text)) continue;
     const auto units = static_cast<std::uint32_t>(cell.text.size());
     repeated |= std::uint64_t{1} << col;
     if (Inherited(previous, col)) {
