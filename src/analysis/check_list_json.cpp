@@ -1,6 +1,7 @@
 #include "analysis/check_list_json.h"
 
-#include <nlohmann/json.hpp>
+#include <charconv>
+#include <string>
 
 #include "analysis/check_list.h"
 #include "platform/codepage.h"
@@ -9,16 +10,78 @@ namespace larkspire {
 
 namespace {
 
-using nlohmann::ordered_json;
+// Lines are handed on in blocks of about this many bytes.
+constexpr std::size_t kBlockBytes = 1 << 20;
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// `text` as a JSON string in UTF-8, escaped the way JSON libraries write
+// it (short escapes where JSON has them, \u00xx for other control
+// characters); a lone surrogate (an undecodable byte) becomes U+FFFD.
+void AppendString(std::string& out, UStringView text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    switch (unit) {
+      case u'"': out += "\\\""; continue;
+      case u'\\': out += "\\\\"; continue;
+      case u'\b': out += "\\b"; continue;
+      case u'\f': out += "\\f"; continue;
+      case u'\n': out += "\\n"; continue;
+      case u'\r': out += "\\r"; continue;
+      case u'\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (unit < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[unit >> 4];
+      out += kHex[unit & 0xF];
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00));
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      AppendUtf8(out, 0xFFFD);
+    } else {
+      AppendUtf8(out, unit);
+    }
+  }
+  out += '"';
+}
 
 // A number cell: its value, null when empty, the text itself when it is
 // not a plain number (a hand-edited list).
-ordered_json NumberCell(UStringView cell) {
-  if (cell.empty()) return nullptr;
+void AppendNumber(std::string& out, UStringView cell) {
+  if (cell.empty()) {
+    out += "null";
+    return;
+  }
   constexpr std::int64_t kNotNumber = -1;
   const std::int64_t value = StrToIntDef(cell, kNotNumber);
-  if (value < 0 || cell.front() == u'+' || cell.front() == u'-') return JsonText(cell);
-  return value;
+  if (value < 0 || cell.front() == u'+' || cell.front() == u'-') {
+    AppendString(out, cell);
+    return;
+  }
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 // The path below `folder`, as the destination copy takes it.
@@ -30,47 +93,55 @@ UStringView RelativePath(UStringView path, UStringView folder) {
 
 }  // namespace
 
-std::string JsonText(UStringView text) {
-  UString clean(text);
-  for (std::size_t i = 0; i < clean.size(); ++i) {
-    const char16_t unit = clean[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < clean.size() && clean[i + 1] >= 0xDC00 && clean[i + 1] <= 0xDFFF) {
-      ++i;  // a pair
-      continue;
-    }
-    if (unit >= 0xD800 && unit <= 0xDFFF) clean[i] = u'\uFFFD';
-  }
-  return EncodeUtf8(clean);
-}
-
 bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
                              const std::function<bool(std::string_view)>& sink) {
-  std::string line;
+  std::string block;
+  block.reserve(kBlockBytes + 4096);
+  const auto field = [&block](const char* key) {
+    block += block.back() == '{' ? "\"" : ",\"";
+    block += key;
+    block += "\":";
+  };
   for (int row = 1; row < grid.RowCount(); ++row) {
     const UStringView file = grid.CellView(colFile, row);
     if (file.empty()) continue;
     const UStringView marker = grid.CellView(colMarker, row);
-    ordered_json object;
-    object["file"] = JsonText(RelativePath(file, sourceFolder));
-    object["start_line"] = NumberCell(grid.CellView(colStartLine, row));
-    object["end_line"] = NumberCell(grid.CellView(colEndLine, row));
-    object["start_pos"] = NumberCell(grid.CellView(colStartPos, row));
-    object["end_pos"] = NumberCell(grid.CellView(colEndPos, row));
-    object["text"] = JsonText(grid.CellView(colContent, row));
-    object["marker"] = JsonText(marker);
-    object["encoding"] = JsonText(grid.CellView(colEncoding, row));
-    object["line_break"] = JsonText(grid.CellView(colLineBreak, row));
-    object["eof"] = JsonText(grid.CellView(colEof, row));
-    object["modified"] = JsonText(grid.CellView(colModified, row));
-    object["size"] = NumberCell(grid.CellView(colSize, row));
-    object["ticked"] = grid.CellEquals(colCheck, row, u"1");
-    object["no_comments"] = marker == kNoComment;
-    // The texts are valid UTF-8 already; replace is the second guard.
-    line = object.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-    line += '\n';
-    if (!sink(line)) return false;
+    block += '{';
+    field("file");
+    AppendString(block, RelativePath(file, sourceFolder));
+    field("start_line");
+    AppendNumber(block, grid.CellView(colStartLine, row));
+    field("end_line");
+    AppendNumber(block, grid.CellView(colEndLine, row));
+    field("start_pos");
+    AppendNumber(block, grid.CellView(colStartPos, row));
+    field("end_pos");
+    AppendNumber(block, grid.CellView(colEndPos, row));
+    field("text");
+    AppendString(block, grid.CellView(colContent, row));
+    field("marker");
+    AppendString(block, marker);
+    field("encoding");
+    AppendString(block, grid.CellView(colEncoding, row));
+    field("line_break");
+    AppendString(block, grid.CellView(colLineBreak, row));
+    field("eof");
+    AppendString(block, grid.CellView(colEof, row));
+    field("modified");
+    AppendString(block, grid.CellView(colModified, row));
+    field("size");
+    AppendNumber(block, grid.CellView(colSize, row));
+    field("ticked");
+    block += grid.CellEquals(colCheck, row, u"1") ? "true" : "false";
+    field("no_comments");
+    block += marker == kNoComment ? "true" : "false";
+    block += "}\n";
+    if (block.size() >= kBlockBytes) {
+      if (!sink(block)) return false;
+      block.clear();
+    }
   }
-  return true;
+  return block.empty() || sink(block);
 }
 
 }  // namespace larkspire

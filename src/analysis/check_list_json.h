@@ -30,12 +30,10 @@ inline constexpr const char* kCheckListJsonKeys[] = {
     "file",     "start_line", "end_line", "start_pos", "end_pos",  "text",    "marker",
     "encoding", "line_break", "eof",      "modified",  "size",     "ticked",  "no_comments"};
 
-// Hands the lines to `sink`, one row at a time. `sourceFolder` is the
-// folder text the list's paths begin with. False as soon as `sink` does.
+// Hands the lines to `sink`, whole lines in blocks of about a megabyte.
+// `sourceFolder` is the folder text the list's paths begin with. False as
+// soon as `sink` does.
 bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
                              const std::function<bool(std::string_view)>& sink);
-
-// `text` as valid UTF-8: escaped bytes and lone surrogates become U+FFFD.
-std::string JsonText(UStringView text);
 
 }  // namespace larkspire

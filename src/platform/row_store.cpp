@@ -75,11 +75,6 @@ std::size_t BlockBytes(const unsigned char* block) {
   return HeaderBytes(k, HasBase(block)) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
 }
 
-// Equal texts; memcmp is much faster than comparing unit by unit.
-bool SameText(UStringView a, UStringView b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-}
-
 // The text of cell `col` of `block`, from its base when it is shared.
 UStringView CellIn(const unsigned char* block, std::uint32_t col) {
   if (!block || col >= CellCount(block)) return {};

@@ -36,7 +36,7 @@ std::size_t TStringGrid::CellLength(int col, int row) const { return CellView(co
 
 bool TStringGrid::CellIsEmpty(int col, int row) const { return CellLength(col, row) == 0; }
 
-bool TStringGrid::CellEquals(int col, int row, UStringView text) const { return CellView(col, row) == text; }
+bool TStringGrid::CellEquals(int col, int row, UStringView text) const { return SameText(CellView(col, row), text); }
 
 void TStringGrid::SetCell(int col, int row, UStringView text) {
   const TCellValue cell{col, text};

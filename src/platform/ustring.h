@@ -34,6 +34,13 @@ UString PathToText(std::string_view path);
 std::string TextToPath(UStringView text);
 
 // True when `text` ends with `suffix` / starts with `prefix`.
+// Equal texts, compared as bytes (much faster than unit by unit); views
+// of the same storage are equal at once.
+inline bool SameText(UStringView a, UStringView b) {
+  return a.size() == b.size() &&
+         (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 bool EndsWith(UStringView text, UStringView suffix);
 bool StartsWith(UStringView text, UStringView prefix);
 
