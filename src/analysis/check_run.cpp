@@ -79,10 +79,13 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   // selection is known up front and the files can be read ahead.
   std::vector<char> selected(files.size());
   std::vector<TScanRequest> toScan;
-  // With more than one job the workers walk the lines as well and the
+  // With more than one worker the workers walk the lines as well and the
   // run's thread only puts the rows into the list; then an abort or a stop
-  // is noticed between files. One job walks here, line by line, as ever.
-  const bool walkAhead = form.jobs != 1;
+  // is noticed between files. With one (two cores) a lone worker doing it
+  // all measured slower: it reads ahead and the lines are walked here,
+  // line by line, as ever.
+  const unsigned workers = WorkerCount(form.jobs);
+  const bool walkAhead = workers > 1;
   std::shared_ptr<const std::vector<UString>> exclusions;
   if (walkAhead)
     exclusions = std::make_shared<const std::vector<UString>>(
@@ -100,7 +103,6 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   form.Progress.Start(static_cast<int>(toScan.size()));
   // Files are read, decoded and searched on the workers in any order; the
   // rows still go into the list one file after the other, in list order.
-  const unsigned workers = WorkerCount(form.jobs);
   TScanPrefetcher prefetcher(std::move(toScan), std::max<std::size_t>(16, 4 * std::size_t{workers}), workers);
   int done = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
