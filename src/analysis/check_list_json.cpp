@@ -91,50 +91,48 @@ UStringView RelativePath(UStringView path, UStringView folder) {
   return path;
 }
 
+// How each key's value comes from the row.
+enum class TValue : std::uint8_t { Text, Number, Path, Ticked, NoComments };
+struct TField {
+  const char* key;
+  int col;
+  TValue value;
+};
+constexpr TField kFields[] = {
+    {"file", colFile, TValue::Path},           {"start_line", colStartLine, TValue::Number},
+    {"end_line", colEndLine, TValue::Number},  {"start_pos", colStartPos, TValue::Number},
+    {"end_pos", colEndPos, TValue::Number},    {"text", colContent, TValue::Text},
+    {"marker", colMarker, TValue::Text},       {"encoding", colEncoding, TValue::Text},
+    {"line_break", colLineBreak, TValue::Text}, {"eof", colEof, TValue::Text},
+    {"modified", colModified, TValue::Text},   {"size", colSize, TValue::Number},
+    {"ticked", colCheck, TValue::Ticked},      {"no_comments", colMarker, TValue::NoComments},
+};
+static_assert(std::size(kFields) == std::size(kCheckListJsonKeys));
+
 }  // namespace
 
 bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
                              const std::function<bool(std::string_view)>& sink) {
   std::string block;
   block.reserve(kBlockBytes + 4096);
-  const auto field = [&block](const char* key) {
-    block += block.back() == '{' ? "\"" : ",\"";
-    block += key;
-    block += "\":";
-  };
   for (int row = 1; row < grid.RowCount(); ++row) {
-    const UStringView file = grid.CellView(colFile, row);
-    if (file.empty()) continue;
-    const UStringView marker = grid.CellView(colMarker, row);
-    block += '{';
-    field("file");
-    AppendString(block, RelativePath(file, sourceFolder));
-    field("start_line");
-    AppendNumber(block, grid.CellView(colStartLine, row));
-    field("end_line");
-    AppendNumber(block, grid.CellView(colEndLine, row));
-    field("start_pos");
-    AppendNumber(block, grid.CellView(colStartPos, row));
-    field("end_pos");
-    AppendNumber(block, grid.CellView(colEndPos, row));
-    field("text");
-    AppendString(block, grid.CellView(colContent, row));
-    field("marker");
-    AppendString(block, marker);
-    field("encoding");
-    AppendString(block, grid.CellView(colEncoding, row));
-    field("line_break");
-    AppendString(block, grid.CellView(colLineBreak, row));
-    field("eof");
-    AppendString(block, grid.CellView(colEof, row));
-    field("modified");
-    AppendString(block, grid.CellView(colModified, row));
-    field("size");
-    AppendNumber(block, grid.CellView(colSize, row));
-    field("ticked");
-    block += grid.CellEquals(colCheck, row, u"1") ? "true" : "false";
-    field("no_comments");
-    block += marker == kNoComment ? "true" : "false";
+    if (grid.CellIsEmpty(colFile, row)) continue;
+    char separator = '{';
+    for (const TField& field : kFields) {
+      block += separator;
+      separator = ',';
+      block += '"';
+      block += field.key;
+      block += "\":";
+      const UStringView cell = grid.CellView(field.col, row);
+      switch (field.value) {
+        case TValue::Text: AppendString(block, cell); break;
+        case TValue::Number: AppendNumber(block, cell); break;
+        case TValue::Path: AppendString(block, RelativePath(cell, sourceFolder)); break;
+        case TValue::Ticked: block += SameText(cell, u"1") ? "true" : "false"; break;
+        case TValue::NoComments: block += SameText(cell, kNoComment) ? "true" : "false"; break;
+      }
+    }
     block += "}\n";
     if (block.size() >= kBlockBytes) {
       if (!sink(block)) return false;
