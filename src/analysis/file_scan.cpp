@@ -399,13 +399,18 @@ class TOpenRow {
       cells[count++] = {colModified, m_facts.modified};
       cells[count++] = {colSize, m_facts.size};
     }
-    m_grid.SetCells(row, std::span<const TCellValue>(cells, count));
+    m_grid.SetCells(row, std::span<const TCellValue>(cells, count), kFileCells);
     m_written = m_noComment = m_hasEnd = false;
     m_check = TCheck::Unset;
   }
 
  private:
   enum class TCheck : std::uint8_t { Unset, On, Off };
+  // The cells every row of a file repeats.
+  static constexpr std::uint64_t kFileCells =
+      std::uint64_t{1} << colCheck | std::uint64_t{1} << colFile | std::uint64_t{1} << colMarker |
+      std::uint64_t{1} << colEncoding | std::uint64_t{1} << colLineBreak | std::uint64_t{1} << colEof |
+      std::uint64_t{1} << colModified | std::uint64_t{1} << colSize;
 
   TStringGrid& m_grid;
   const TFileFacts& m_facts;

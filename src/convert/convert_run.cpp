@@ -336,7 +336,7 @@ void TConvertRun::StartReadingAhead() {
     if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
     if (IsEarlierOutput(row)) continue;
     const UStringView path = m_grid.CellView(colFile, row);
-    if (path == previous) continue;
+    if (SameText(path, previous)) continue;
     previous = path;
     // The table is read here, on the run's thread; the lexing is done ahead.
     const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};

@@ -59,7 +59,7 @@ TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, const TString
   UStringView previous;
   for (int row = 1; row < grid.RowCount(); ++row) {
     const UStringView file = grid.CellView(colFile, row);
-    if (file.empty() || file == previous) continue;
+    if (file.empty() || SameText(file, previous)) continue;
     previous = file;
     m_listed.insert(m_real.Of(TextToPath(file)));
   }
@@ -88,7 +88,7 @@ std::optional<TRefusal> TWriteRules::CheckTickedTargets(const TStringGrid& grid)
   for (int row = 1; row < grid.RowCount(); ++row) {
     if (!grid.CellEquals(colCheck, row, u"1")) continue;
     const UStringView file = grid.CellView(colFile, row);
-    if (file.empty() || file == previous) continue;
+    if (file.empty() || SameText(file, previous)) continue;
     previous = file;
     if (auto refusal = CheckTarget(file)) return refusal;
   }

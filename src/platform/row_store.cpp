@@ -123,21 +123,21 @@ std::size_t TRowStore::RowViews(std::size_t row, UStringView* views, std::size_t
   return count;
 }
 
-bool TRowStore::Write(std::size_t row, std::span<const TCellValue> cells, int colCount) {
+bool TRowStore::Write(std::size_t row, std::span<const TCellValue> cells, int colCount, std::uint64_t candidates) {
   if (row >= m_rows.size() || cells.empty()) return false;
   unsigned char*& block = m_rows[row];
   if (block && OnlyNamedCellsHoldText(block, cells)) {
     // Every cell that holds text is rewritten: the row is built afresh.
     unsigned char* old = block;
     block = nullptr;
-    if (WriteNewRow(row, block, cells, colCount)) {
+    if (WriteNewRow(row, block, cells, colCount, candidates)) {
       m_arena.Release(old, BlockBytes(old));
       CompactIfWasteful();
       return true;
     }
     block = old;
   }
-  if (!block && WriteNewRow(row, block, cells, colCount)) return block != nullptr;
+  if (!block && WriteNewRow(row, block, cells, colCount, candidates)) return block != nullptr;
 
   std::uint32_t count = block ? CellCount(block) : 0;
   bool anyText = false;
@@ -160,7 +160,8 @@ bool TRowStore::Write(std::size_t row, std::span<const TCellValue> cells, int co
   return true;
 }
 
-std::uint64_t TRowStore::SharedCells(std::size_t row, std::span<const TCellValue> cells, const unsigned char*& base) {
+std::uint64_t TRowStore::SharedCells(std::size_t row, std::span<const TCellValue> cells, std::uint64_t candidates,
+                                     const unsigned char*& base) {
   base = nullptr;
   const unsigned char* previous = row > 0 ? m_rows[row - 1] : nullptr;
   if (!previous) return 0;
@@ -168,12 +169,10 @@ std::uint64_t TRowStore::SharedCells(std::size_t row, std::span<const TCellValue
   // before keeps them.
   std::uint64_t repeated = 0, fromBase = 0;
   std::uint32_t ownUnits = 0, baseUnits = 0;
-  UStringView before[kShareableColumns];
-  const std::size_t held = RowViews(row - 1, before, kShareableColumns);
   for (const TCellValue& cell : cells) {
-    if (static_cast<std::size_t>(cell.col) >= held || cell.text.empty()) continue;
+    if (cell.col >= kShareableColumns || !(candidates >> cell.col & 1) || cell.text.empty()) continue;
     const auto col = static_cast<std::uint32_t>(cell.col);
-    if (!SameText(before[col], cell.text)) continue;
+    if (!SameText(CellIn(previous, col), cell.text)) continue;
     const auto units = static_cast<std::uint32_t>(cell.text.size());
     repeated |= std::uint64_t{1} << col;
     if (Inherited(previous, col)) {
@@ -220,7 +219,7 @@ const unsigned char* TRowStore::NewBase(std::span<const TCellValue> cells, std::
 }
 
 bool TRowStore::WriteNewRow(std::size_t row, unsigned char*& block, std::span<const TCellValue> cells,
-                            int colCount) {
+                            int colCount, std::uint64_t candidates) {
   // Only cells in ascending columns inside the grid, as a new row is
   // written; anything else takes the general way.
   std::uint32_t total = 0;
@@ -235,7 +234,7 @@ bool TRowStore::WriteNewRow(std::size_t row, unsigned char*& block, std::span<co
   // The rows of one file repeat its path, encoding, time and size: those
   // cells are kept once, in a base block the rows point to.
   const unsigned char* base = nullptr;
-  const std::uint64_t shared = SharedCells(row, cells, base);
+  const std::uint64_t shared = SharedCells(row, cells, candidates, base);
   for (const TCellValue& cell : cells)
     if (cell.col < kShareableColumns && (shared >> cell.col & 1)) total -= static_cast<std::uint32_t>(cell.text.size());
   unsigned char* fresh = m_arena.Allocate(HeaderBytes(count, base) + total * sizeof(char16_t));

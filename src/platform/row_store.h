@@ -68,8 +68,10 @@ class TRowStore {
 
   // Writes cells of `row`, each column below `colCount` (others are
   // skipped); other cells keep their text. True when the row's storage
-  // changed.
-  bool Write(std::size_t row, std::span<const TCellValue> cells, int colCount);
+  // changed. `candidates` (a bit per column) names the cells worth
+  // comparing with the row before to share them; the others are kept
+  // with the row without looking.
+  bool Write(std::size_t row, std::span<const TCellValue> cells, int colCount, std::uint64_t candidates = ~0ull);
   // Empties the cells from column `keep` on of rows [first, last), in one
   // pass that also moves every block to a fresh arena.
   void Clear(std::size_t first, std::size_t last, std::uint32_t keep);
@@ -90,10 +92,12 @@ class TRowStore {
 
   // The first write of a row: builds its block in place. False (nothing
   // done) when `cells` are not in ascending columns below `colCount`.
-  bool WriteNewRow(std::size_t row, unsigned char*& block, std::span<const TCellValue> cells, int colCount);
+  bool WriteNewRow(std::size_t row, unsigned char*& block, std::span<const TCellValue> cells, int colCount,
+                   std::uint64_t candidates);
   // Which of `cells` (a bit per column) row `row` takes from `base`: the
   // base of the row before, or a new one holding what it repeats of it.
-  std::uint64_t SharedCells(std::size_t row, std::span<const TCellValue> cells, const unsigned char*& base);
+  std::uint64_t SharedCells(std::size_t row, std::span<const TCellValue> cells, std::uint64_t candidates,
+                            const unsigned char*& base);
   const unsigned char* NewBase(std::span<const TCellValue> cells, std::uint64_t mask);
   // Where each of the new block's `count` cells comes from: `cells` when
   // named there, else `block`.

@@ -43,9 +43,9 @@ void TStringGrid::SetCell(int col, int row, UStringView text) {
   SetCells(row, std::span<const TCellValue>(&cell, 1));
 }
 
-void TStringGrid::SetCells(int row, std::span<const TCellValue> cells) {
+void TStringGrid::SetCells(int row, std::span<const TCellValue> cells, std::uint64_t repeated) {
   if (!RowInside(row)) return;
-  if (m_store.Write(static_cast<std::size_t>(row), cells, m_colCount)) Notify(ChangeKind::Text);
+  if (m_store.Write(static_cast<std::size_t>(row), cells, m_colCount, repeated)) Notify(ChangeKind::Text);
 }
 
 void TStringGrid::ClearCells(int firstRow, int lastRow, int firstCol) {

@@ -66,7 +66,10 @@ class TStringGrid : public TControl {
   // Writes several cells of one row at once (one rebuild of the row's
   // storage); `cells` in ascending column order, each column once. Other
   // cells keep their text.
-  void SetCells(int row, std::span<const TCellValue> cells);
+  // `repeated` (a bit per column) names the cells likely the same as the
+  // row before's (a file's path on each of its rows): only those are
+  // compared to keep them once.
+  void SetCells(int row, std::span<const TCellValue> cells, std::uint64_t repeated = ~0ull);
   // The cell's text in place, valid until the grid is next written.
   UStringView CellView(int col, int row) const;
   // Empties the cells from column `firstCol` on of rows [firstRow,

@@ -174,8 +174,10 @@ TEST(StringGrid, RowsThatRepeatTheRowBeforeReadBackAfterEveryChange) {
   using Model = std::vector<std::vector<UString>>;
   TStringGrid grid(u"g", kCols, 1);
   Model model(1, std::vector<UString>(kCols));
+  // Every other row names the cells worth comparing with the row before,
+  // as the check run does; a wrong guess may cost memory, never text.
   const auto writeRow = [&](int row, std::vector<TCellValue> cells) {
-    grid.SetCells(row, cells);
+    grid.SetCells(row, cells, row % 2 ? std::uint64_t{0b10'0000'0100'1100} : ~std::uint64_t{0});
     for (const TCellValue& cell : cells) model[static_cast<std::size_t>(row)][static_cast<std::size_t>(cell.col)] = cell.text;
   };
   const auto addRow = [&](const UString& path, const UString& time, int n, bool open) {
