@@ -7,18 +7,23 @@
 namespace larkspire {
 
 // Block layout: u32 word holding the cell count k (its top bit set when the
-// row shares cells with a base block), u32 end offset of each cell (in code
-// units of the block's own text, cumulative; the top bit set when the cell
-// is the base's), then, 8-byte aligned, the base block's address when there
-// is one, then the code units of the block's own cells. Blocks are 8-byte
-// aligned and the text follows 4- or 8-byte fields, so the code units are
-// aligned. A base is a block without a base; it holds the cells a file's
+// row shares cells with a base block, the next when its ends are narrow),
+// the end offset of each cell (in code units of the block's own text,
+// cumulative; the top bit set when the cell is the base's), u32, or u16
+// when the block's own text is short, as nearly every row's is, then,
+// 8-byte aligned, the base block's address when there is one, then the
+// code units of the block's own cells. Blocks are 8-byte aligned and the
+// text follows 2-, 4- or 8-byte fields, so the code units are aligned. A base is a block without a base; it holds the cells a file's
 // rows share (its path, encoding, time, size) once, in a second arena.
 
 namespace {
 
 constexpr std::uint32_t kHasBase = 0x80000000u;
+constexpr std::uint32_t kNarrow = 0x40000000u;
 constexpr std::uint32_t kInherited = 0x80000000u;
+// The most own text a block with narrow ends holds.
+constexpr std::uint32_t kNarrowUnits = 0x7FFF;
+constexpr std::uint16_t kNarrowInherited = 0x8000;
 // A new base is made when a row repeats at least this many code units of
 // the row before it that the row before holds itself; a row takes cells
 // from the base of the row before when they come to at least kMinInherit.
@@ -33,10 +38,16 @@ std::uint32_t Word(const unsigned char* block) {
   return word;
 }
 
-std::uint32_t CellCount(const unsigned char* block) { return Word(block) & ~kHasBase; }
+std::uint32_t CellCount(const unsigned char* block) { return Word(block) & ~(kHasBase | kNarrow); }
 bool HasBase(const unsigned char* block) { return (Word(block) & kHasBase) != 0; }
+bool Narrow(const unsigned char* block) { return (Word(block) & kNarrow) != 0; }
 
 std::uint32_t RawEnd(const unsigned char* block, std::uint32_t cell) {
+  if (Narrow(block)) {
+    std::uint16_t narrow;
+    std::memcpy(&narrow, block + sizeof(std::uint32_t) + sizeof narrow * cell, sizeof narrow);
+    return (narrow & ~kNarrowInherited) | ((narrow & kNarrowInherited) ? kInherited : 0u);
+  }
   std::uint32_t end;
   std::memcpy(&end, block + sizeof(std::uint32_t) * (1 + cell), sizeof end);
   return end;
@@ -45,34 +56,56 @@ std::uint32_t RawEnd(const unsigned char* block, std::uint32_t cell) {
 std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell) { return RawEnd(block, cell) & ~kInherited; }
 bool Inherited(const unsigned char* block, std::uint32_t cell) { return (RawEnd(block, cell) & kInherited) != 0; }
 
+// The block's word must be written first: it says how wide the ends are.
 void SetCellEnd(unsigned char* block, std::uint32_t cell, std::uint32_t end, bool inherited = false) {
+  if (Narrow(block)) {
+    const auto narrow = static_cast<std::uint16_t>(end | (inherited ? kNarrowInherited : 0u));
+    std::memcpy(block + sizeof(std::uint32_t) + sizeof narrow * cell, &narrow, sizeof narrow);
+    return;
+  }
   const std::uint32_t raw = end | (inherited ? kInherited : 0u);
   std::memcpy(block + sizeof(std::uint32_t) * (1 + cell), &raw, sizeof raw);
 }
 
-std::size_t EndsBytes(std::uint32_t cells) { return sizeof(std::uint32_t) * (1 + cells); }
-std::size_t BaseOffset(std::uint32_t cells) { return (EndsBytes(cells) + 7) & ~std::size_t{7}; }
-std::size_t HeaderBytes(std::uint32_t cells, bool base = false) {
-  return base ? BaseOffset(cells) + sizeof(const unsigned char*) : EndsBytes(cells);
+std::size_t EndsBytes(std::uint32_t cells, bool narrow) {
+  return sizeof(std::uint32_t) + cells * (narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t));
+}
+std::size_t BaseOffset(std::uint32_t cells, bool narrow) { return (EndsBytes(cells, narrow) + 7) & ~std::size_t{7}; }
+// Narrow ends when `units` of own text fit them.
+std::size_t HeaderBytes(std::uint32_t cells, bool base, std::uint32_t units) {
+  const bool narrow = units <= kNarrowUnits;
+  return base ? BaseOffset(cells, narrow) + sizeof(const unsigned char*) : EndsBytes(cells, narrow);
 }
 
 const unsigned char* BaseOf(const unsigned char* block) {
   const unsigned char* base;
-  std::memcpy(&base, block + BaseOffset(CellCount(block)), sizeof base);
+  std::memcpy(&base, block + BaseOffset(CellCount(block), Narrow(block)), sizeof base);
   return base;
 }
 
-void SetBase(unsigned char* block, std::uint32_t cells, const unsigned char* base) {
-  std::memcpy(block + BaseOffset(cells), &base, sizeof base);
+void SetBase(unsigned char* block, const unsigned char* base) {
+  std::memcpy(block + BaseOffset(CellCount(block), Narrow(block)), &base, sizeof base);
+}
+
+// Starts a block of `cells` cells and `units` code units of own text at
+// `at`, which has HeaderBytes(cells, base, units) plus the text's bytes:
+// writes its word and base; returns where its text goes.
+unsigned char* BeginBlock(unsigned char* at, std::uint32_t cells, const unsigned char* base, std::uint32_t units) {
+  const std::uint32_t word = cells | (base ? kHasBase : 0u) | (units <= kNarrowUnits ? kNarrow : 0u);
+  std::memcpy(at, &word, sizeof word);
+  if (base) SetBase(at, base);
+  return at + HeaderBytes(cells, base != nullptr, units);
 }
 
 const unsigned char* TextOf(const unsigned char* block) {
-  return block + HeaderBytes(CellCount(block), HasBase(block));
+  const std::uint32_t k = CellCount(block);
+  const bool narrow = Narrow(block);
+  return block + (HasBase(block) ? BaseOffset(k, narrow) + sizeof(const unsigned char*) : EndsBytes(k, narrow));
 }
 
 std::size_t BlockBytes(const unsigned char* block) {
   const std::uint32_t k = CellCount(block);
-  return HeaderBytes(k, HasBase(block)) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
+  return static_cast<std::size_t>(TextOf(block) - block) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
 }
 
 // The text of cell `col` of `block`, from its base when it is shared.
@@ -200,9 +233,8 @@ const unsigned char* TRowStore::NewBase(std::span<const TCellValue> cells, std::
     count = static_cast<std::uint32_t>(cell.col) + 1;
     total += static_cast<std::uint32_t>(cell.text.size());
   }
-  unsigned char* base = m_shared.Allocate(HeaderBytes(count) + total * sizeof(char16_t));
-  std::memcpy(base, &count, sizeof count);
-  unsigned char* text = base + HeaderBytes(count);
+  unsigned char* base = m_shared.Allocate(HeaderBytes(count, false, total) + total * sizeof(char16_t));
+  unsigned char* text = BeginBlock(base, count, nullptr, total);
   std::uint32_t end = 0;
   const TCellValue* next = cells.data();
   for (std::uint32_t col = 0; col < count; ++col) {
@@ -237,11 +269,8 @@ bool TRowStore::WriteNewRow(std::size_t row, unsigned char*& block, std::span<co
   const std::uint64_t shared = SharedCells(row, cells, candidates, base);
   for (const TCellValue& cell : cells)
     if (cell.col < kShareableColumns && (shared >> cell.col & 1)) total -= static_cast<std::uint32_t>(cell.text.size());
-  unsigned char* fresh = m_arena.Allocate(HeaderBytes(count, base) + total * sizeof(char16_t));
-  const std::uint32_t word = count | (base ? kHasBase : 0u);
-  std::memcpy(fresh, &word, sizeof word);
-  if (base) SetBase(fresh, count, base);
-  unsigned char* text = fresh + HeaderBytes(count, base);
+  unsigned char* fresh = m_arena.Allocate(HeaderBytes(count, base != nullptr, total) + total * sizeof(char16_t));
+  unsigned char* text = BeginBlock(fresh, count, base, total);
   std::uint32_t end = 0;
   const TCellValue* next = cells.data();
   for (std::uint32_t col = 0; col < count; ++col) {
@@ -289,7 +318,7 @@ void TRowStore::Pack(unsigned char*& block, std::span<const TSource> sources) {
   }
   // Cells still taken from the base keep taking them.
   const unsigned char* base = anyInherited ? BaseOf(block) : nullptr;
-  const std::size_t bytes = HeaderBytes(count, base) + total * sizeof(char16_t);
+  const std::size_t bytes = HeaderBytes(count, base != nullptr, total) + total * sizeof(char16_t);
   // A rewritten row is built aside first, as its sources may lie in the
   // old block, which is given back before the new one is placed (the same
   // spot when it was the last one allocated). A first write is built in
@@ -297,10 +326,7 @@ void TRowStore::Pack(unsigned char*& block, std::span<const TSource> sources) {
   const bool firstWrite = block == nullptr;
   if (!firstWrite && m_scratch.size() < bytes) m_scratch.resize(bytes);
   unsigned char* fresh = firstWrite ? m_arena.Allocate(bytes) : m_scratch.data();
-  const std::uint32_t word = count | (base ? kHasBase : 0u);
-  std::memcpy(fresh, &word, sizeof word);
-  if (base) SetBase(fresh, count, base);
-  unsigned char* out = fresh + HeaderBytes(count, base);
+  unsigned char* out = BeginBlock(fresh, count, base, total);
   std::uint32_t end = 0;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (sources[i].length) std::memcpy(out + end * sizeof(char16_t), sources[i].data, sources[i].length * sizeof(char16_t));
@@ -345,7 +371,7 @@ void TRowStore::Clear(std::size_t first, std::size_t last, std::uint32_t keep) {
       const std::size_t bytes = BlockBytes(block);
       unsigned char* copy = fresh.Allocate(bytes);
       std::memcpy(copy, block, bytes);
-      if (HasBase(block)) SetBase(copy, CellCount(block), moveBase(BaseOf(block)));
+      if (HasBase(block)) SetBase(copy, moveBase(BaseOf(block)));
       block = copy;
       continue;
     }
@@ -361,9 +387,8 @@ void TRowStore::Clear(std::size_t first, std::size_t last, std::uint32_t keep) {
       block = nullptr;
       continue;
     }
-    unsigned char* copy = fresh.Allocate(HeaderBytes(count) + units * sizeof(char16_t));
-    std::memcpy(copy, &count, sizeof count);
-    unsigned char* text = copy + HeaderBytes(count);
+    unsigned char* copy = fresh.Allocate(HeaderBytes(count, false, units) + units * sizeof(char16_t));
+    unsigned char* text = BeginBlock(copy, count, nullptr, units);
     std::uint32_t end = 0;
     for (std::uint32_t col = 0; col < count; ++col) {
       if (!views[col].empty())

@@ -226,6 +226,9 @@ TEST(StringGrid, RowsThatRepeatTheRowBeforeReadBackAfterEveryChange) {
   for (int row = 1; row < grid.RowCount() - 1; row += 3) writeRow(row, {{1, u""}});
   for (int row = 2; row < grid.RowCount() - 1; row += 7) writeRow(row, {{1, u"1"}, {12, u"2027/01/01 00:00:00"}});
   writeRow(50, {{0, u"50"}, {1, u"1"}, {2, u"/other.c"}, {7, u"x"}, {9, u"UTF-8"}});
+  // A text too long for the short offsets, in a row sharing its file's cells.
+  const UString longText(40000, u'長');
+  writeRow(40, {{7, longText}});
   expectModel("rewritten");
 
   grid.MoveRow(3, 90);
