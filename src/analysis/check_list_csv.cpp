@@ -272,6 +272,8 @@ std::optional<std::vector<TCheckListCsvRow>> ReadCheckListCsv(std::string_view b
   if (utf8) bytes.remove_prefix(3);
   const auto decode = [utf8](const std::string& field) { return utf8 ? DecodeUtf8(field) : DecodeCp932(field); };
   std::vector<TCheckListCsvRow> rows;
+  // A row per line at most: the rows are never moved while the list grows.
+  rows.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t at = 0;
   bool emptyRowSeen = false;
   for (int line = 1; at < bytes.size(); ++line) {
@@ -318,10 +320,14 @@ std::optional<std::vector<TCheckListCsvRow>> ReadCheckListCsv(std::string_view b
 void FillCheckList(TStringGrid& grid, const std::vector<TCheckListCsvRow>& rows) {
   ClearCheckList(grid);
   grid.SetRowCount(static_cast<int>(rows.size()) + 2);
+  // Each row in one write: cell by cell, a row is rebuilt fifteen times.
+  TCellValue cells[kCheckListColumns];
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const int row = static_cast<int>(i) + 1;
-    grid.SetCell(colNo, row, IntToStr(row));
-    for (int col = 1; col < kCheckListColumns; ++col) grid.SetCell(col, row, rows[i][static_cast<std::size_t>(col - 1)]);
+    const TIntText number(row);
+    cells[0] = {colNo, number.View()};
+    for (int col = 1; col < kCheckListColumns; ++col) cells[col] = {col, rows[i][static_cast<std::size_t>(col - 1)]};
+    grid.SetCells(row, cells);
   }
 }
 

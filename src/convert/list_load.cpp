@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <unordered_map>
 
 #include "analysis/check_list.h"
 #include "analysis/check_list_csv.h"
@@ -18,29 +20,51 @@ namespace {
 // no list.
 constexpr std::size_t kListLimit = std::size_t{1} << 31;
 
-// `path` names something below `folder` as the check run spells it (the
-// folder text, a separator, the rest), with no "." or ".." in the rest,
-// and lies in the folder or one of its subfolders.
-bool BelowFolder(UStringView path, UStringView folder) {
-  if (folder.empty() || path.size() <= folder.size() || !StartsWith(path, folder)) return false;
-  if (folder.back() != u'/' && path[folder.size()] != u'/') return false;
-  UStringView rest = path.substr(folder.size());
-  while (!rest.empty()) {
-    while (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
-    const UStringView part = rest.substr(0, rest.find(u'/'));
-    if (part == u"." || part == u"..") return false;
-    rest.remove_prefix(part.size());
+// Answers whether a listed path names something below `folder` as the
+// check run spells it (the folder text, a separator, the rest), with no
+// "." or ".." in the rest, and lies in the folder or one of its
+// subfolders. A list names each file on many rows and each folder for many
+// files: the folder is resolved once, and each folder a file is in once.
+class TBelowFolder {
+ public:
+  explicit TBelowFolder(UStringView folder) : m_folder(folder) {
+    std::error_code error;
+    m_base = std::filesystem::weakly_canonical(TextToPath(folder), error);
+    m_baseResolved = !error;
   }
-  // The folder holding the file, links followed: a link to a folder
-  // elsewhere is never searched by a check. A link to a file is listed
-  // like a file, wherever it leads.
-  std::error_code folderError, baseError;
-  const auto real = std::filesystem::weakly_canonical(ExtractFileDir(TextToPath(path)), folderError);
-  const auto base = std::filesystem::weakly_canonical(TextToPath(folder), baseError);
-  if (folderError || baseError) return false;
-  const auto relative = real.lexically_relative(base);
-  return !relative.empty() && *relative.begin() != "..";
-}
+
+  bool operator()(UStringView path) {
+    const UStringView folder = m_folder;
+    if (folder.empty() || path.size() <= folder.size() || !StartsWith(path, folder)) return false;
+    if (folder.back() != u'/' && path[folder.size()] != u'/') return false;
+    UStringView rest = path.substr(folder.size());
+    while (!rest.empty()) {
+      while (!rest.empty() && rest.front() == u'/') rest.remove_prefix(1);
+      const UStringView part = rest.substr(0, rest.find(u'/'));
+      if (part == u"." || part == u"..") return false;
+      rest.remove_prefix(part.size());
+    }
+    if (!m_baseResolved) return false;
+    // The folder holding the file, links followed: a link to a folder
+    // elsewhere is never searched by a check. A link to a file is listed
+    // like a file, wherever it leads.
+    const std::string directory = ExtractFileDir(TextToPath(path));
+    const auto [known, added] = m_directories.try_emplace(directory, false);
+    if (added) {
+      std::error_code error;
+      const auto real = std::filesystem::weakly_canonical(directory, error);
+      const auto relative = real.lexically_relative(m_base);
+      known->second = !error && !relative.empty() && *relative.begin() != "..";
+    }
+    return known->second;
+  }
+
+ private:
+  const UString m_folder;
+  std::filesystem::path m_base;
+  bool m_baseResolved = false;
+  std::unordered_map<std::string, bool> m_directories;
+};
 
 bool Refuse(TForm1Controls& form, const UString& message) {
   const UString text = message + msg::kListNotLoadedSuffix;
@@ -65,9 +89,11 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
   const UString source = form.Edit1.Text();
   // Every row first, then every file: nothing is taken from a list that
   // names a single file it must not.
+  TBelowFolder belowSource(source);
   for (std::size_t i = 0; i < rows->size(); ++i) {
     const UString& file = (*rows)[i][colFile - 1];
-    if (!BelowFolder(file, source))
+    if (i > 0 && file == (*rows)[i - 1][colFile - 1]) continue;
+    if (!belowSource(file))
       return Refuse(form, FormatMessage(msg::kListOutsideSource, {pathText, IntToStr(static_cast<std::int64_t>(i) + 2), file}));
   }
   const UString* previous = nullptr;
