@@ -8,7 +8,6 @@
 #include "analysis/file_scan.h"
 #include "analysis/line_ops.h"
 #include "analysis/scan_prefetch.h"
-#include "forms/exclusion_form.h"
 #include "forms/messages.h"
 #include "forms/run_guard.h"
 #include "platform/codepage.h"
@@ -87,9 +86,10 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   const unsigned workers = WorkerCount(form.jobs);
   const bool walkAhead = workers > 1;
   std::shared_ptr<const std::vector<UString>> exclusions;
-  if (walkAhead)
-    exclusions = std::make_shared<const std::vector<UString>>(
-        form.Form2 ? form.Form2->Memo1.Lines().Lines() : std::vector<UString>{});
+  if (walkAhead) {
+    const std::span<const UString> now = ExclusionStrings(form);
+    exclusions = std::make_shared<const std::vector<UString>>(now.begin(), now.end());
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     // A tree of many thousand files takes a moment here.
     form.host.ProcessMessages();

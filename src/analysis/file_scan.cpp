@@ -8,7 +8,6 @@
 
 #include "analysis/check_list.h"
 #include "analysis/line_ops.h"
-#include "forms/exclusion_form.h"
 #include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -463,12 +462,6 @@ void ApplyRowSteps(TForm1Controls& form, const TFileFacts& facts, const TMarkerS
   open.Flush();
 }
 
-// The excluded strings as they are now.
-std::span<const UString> Exclusions(const TForm1Controls& form) {
-  if (!form.Form2) return {};
-  return form.Form2->Memo1.Lines().Lines();
-}
-
 // A file that cannot be read at all: the box and a log line, both naming
 // the file and the reason.
 void CannotRead(TForm1Controls& form, const UString& pathText, const UString& reason) {
@@ -563,7 +556,7 @@ void FileScan(TForm1Controls& form, TScanInput input) {
                          IntToStr(input.stamp.size)};
   // A walk done ahead stands when it used the excluded strings there are
   // now; else the lines are walked here, pumping events line by line.
-  const std::span<const UString> exclusions = Exclusions(form);
+  const std::span<const UString> exclusions = ExclusionStrings(form);
   if (input.exclusions && std::ranges::equal(*input.exclusions, exclusions)) {
     ApplyRowSteps(form, facts, markers, input.steps, true);
     return;

@@ -305,7 +305,12 @@ bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool starts
 }
 
 bool ExclusionTest(const TForm1Controls& form, UStringView line) {
-  return form.Form2 && ExclusionTest(form.Form2->Memo1.Lines().Lines(), line);
+  return ExclusionTest(ExclusionStrings(form), line);
+}
+
+std::span<const UString> ExclusionStrings(const TForm1Controls& form) {
+  if (!form.Form2) return {};
+  return form.Form2->Memo1.Lines().Lines();
 }
 
 bool ExclusionTest(std::span<const UString> entries, UStringView line) {

@@ -60,7 +60,9 @@ bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool starts
 // exclusion list (form.Form2's editor) as a case-sensitive substring;
 // false when there is no dialog.
 bool ExclusionTest(const TForm1Controls& form, UStringView line);
-// The same test against a copy of the strings.
+// The same test against given strings (a copy taken for workers).
 bool ExclusionTest(std::span<const UString> entries, UStringView line);
+// The excluded strings as the exclusion form holds them now.
+std::span<const UString> ExclusionStrings(const TForm1Controls& form);
 
 }  // namespace larkspire
