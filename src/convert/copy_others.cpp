@@ -23,11 +23,6 @@ namespace {
 // Deeper trees are passed over as the check run passes them over.
 constexpr int kMaxDepth = 256;
 
-std::string WithDelimiter(std::string folder) {
-  if (!EndsWithDelimiter(folder)) folder += kPathDelim;
-  return folder;
-}
-
 std::string RealPath(const std::string& path) {
   std::error_code ec;
   const fs::path real = fs::canonical(path, ec);

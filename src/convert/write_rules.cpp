@@ -14,11 +14,6 @@ namespace larkspire {
 
 namespace {
 
-std::string WithDelimiter(std::string folder) {
-  if (!EndsWithDelimiter(folder)) folder += kPathDelim;
-  return folder;
-}
-
 // A file that begins like an exported check list: replacing it with a new
 // list loses nothing of the tree.
 bool IsEarlierCheckList(const std::string& path) {

@@ -432,6 +432,11 @@ std::string ExtractFileExt(std::string_view path) {
 
 bool EndsWithDelimiter(std::string_view path) { return !path.empty() && path.back() == kPathDelim; }
 
+std::string WithDelimiter(std::string folder) {
+  if (!EndsWithDelimiter(folder)) folder += kPathDelim;
+  return folder;
+}
+
 std::string ExecutableFolder() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -124,6 +124,8 @@ std::string ExtractFileDir(std::string_view path);
 std::string ExtractFileName(std::string_view path);
 std::string ExtractFileExt(std::string_view path);
 bool EndsWithDelimiter(std::string_view path);
+// `folder` ending with the separator.
+std::string WithDelimiter(std::string folder);
 
 // The folder of the running executable, with a trailing separator.
 std::string ExecutableFolder();
