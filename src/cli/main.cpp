@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/allocator.h"
-#include "platform/codepage.h"
 #include "cli/commands.h"
 
 #ifndef LARKSPIRE_VERSION
@@ -94,7 +93,6 @@ int Main(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   larkspire::TuneAllocator();
-  const larkspire::TCodePageWarmUp warmUp;
   const std::vector<std::string> words(argv + 1, argv + argc);
   return larkspire::cli::Main(words);
 }

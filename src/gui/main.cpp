@@ -2,7 +2,6 @@
 #include <QApplication>
 
 #include "platform/allocator.h"
-#include "platform/codepage.h"
 #include "app/program_entry.h"
 #include "gui/binders.h"
 #include "gui/qt_host.h"
@@ -10,7 +9,6 @@
 
 int main(int argc, char** argv) {
   larkspire::TuneAllocator();
-  const larkspire::TCodePageWarmUp warmUp;
   QApplication app(argc, argv);
   larkspire::SetUpApplication(app);
   larkspire::QtHost host;

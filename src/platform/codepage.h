@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include <thread>
 
 #include "platform/ustring.h"
 
@@ -72,19 +71,5 @@ std::uint16_t EncodeJisCode(char16_t unit);
 // ANSI lower-casing: ASCII letters only (cp932 has no other single-byte
 // letters), which is how extensions are lower-cased.
 UString AnsiLowerCase(UStringView text);
-
-// Builds the code-page tables on a thread of its own while start-up goes
-// on; the first conversion waits for them if they are not ready. Joined on
-// destruction: keep one alive in main.
-class TCodePageWarmUp {
- public:
-  TCodePageWarmUp();
-  TCodePageWarmUp(const TCodePageWarmUp&) = delete;
-  TCodePageWarmUp& operator=(const TCodePageWarmUp&) = delete;
-  ~TCodePageWarmUp();
-
- private:
-  std::thread m_thread;
-};
 
 }  // namespace larkspire

@@ -8,12 +8,6 @@
 // (the IBM rows FA-FC), with the lowest JIS code that decodes to it. So
 // whatever was decoded from an EUC-JP or ISO-2022-JP file encodes back to
 // the same bytes.
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-
-#include <unicode/ucnv.h>
-
 #include "platform/codepage.h"
 #include "platform/codepage_tables.h"
 
@@ -21,71 +15,11 @@ namespace larkspire {
 namespace codepage_detail {
 namespace {
 
-constexpr unsigned kJisFirst = 0x21;
-constexpr unsigned kJisLast = 0x7E;
-
-constexpr int JisIndex(unsigned j1, unsigned j2) {
-  return static_cast<int>((j1 - kJisFirst) * 94 + (j2 - kJisFirst));
-}
-
-void FillX0208(JisTables& t) {
-  const auto& cp932 = Cp932();
-  for (unsigned j1 = kJisFirst; j1 <= kJisLast; ++j1) {
-    for (unsigned j2 = kJisFirst; j2 <= kJisLast; ++j2) {
-      const std::uint16_t sjis = JisToSjisPair(j1, j2);
-      const char16_t unit = cp932.anyPair[sjis];
-      if (unit == 0) continue;
-      t.x0208[static_cast<std::size_t>(JisIndex(j1, j2))] = unit;
-      const auto code = static_cast<std::uint16_t>((j1 << 8) | j2);
-      // First (lowest) code wins unless a later one is cp932's own form.
-      if (t.encode[unit] == 0 || cp932.encode[unit] == sjis) t.encode[unit] = code;
-    }
-  }
-}
-
-void FillX0212(JisTables& t) {
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = ucnv_open("jisx-212", &status);
-  if (U_FAILURE(status) || converter == nullptr) {
-    std::fprintf(stderr, "larkspire: ICU converter \"jisx-212\" unavailable (%s)\n", u_errorName(status));
-    std::abort();
-  }
-  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  ucnv_setFallback(converter, false);
-  for (unsigned j1 = kJisFirst; j1 <= kJisLast; ++j1) {
-    for (unsigned j2 = kJisFirst; j2 <= kJisLast; ++j2) {
-      const char bytes[2] = {static_cast<char>(j1), static_cast<char>(j2)};
-      UChar out[4];
-      status = U_ZERO_ERROR;
-      ucnv_reset(converter);
-      const int32_t produced = ucnv_toUChars(converter, out, 4, bytes, 2, &status);
-      if (U_FAILURE(status) || produced != 1) continue;
-      const auto unit = static_cast<char16_t>(out[0]);
-      // 0x2237 is mapped to ASCII "~", which would come back as one byte;
-      // left undecoded, its bytes survive as escapes.
-      if (unit < 0x80 || IsByteEscape(unit) || IsHighSurrogate(unit) || IsLowSurrogate(unit)) continue;
-      t.x0212[static_cast<std::size_t>(JisIndex(j1, j2))] = unit;
-      if (t.encode[unit] == 0) t.encode[unit] = static_cast<std::uint16_t>(kJis0212Flag | (j1 << 8) | j2);
-    }
-  }
-  ucnv_close(converter);
-}
-
-std::unique_ptr<const JisTables> BuildJis() {
-  auto tables = std::make_unique<JisTables>();
-  FillX0208(*tables);
-  FillX0212(*tables);
-  return tables;
-}
-
 constexpr bool InJisRange(unsigned char byte) { return byte >= kJisFirst && byte <= kJisLast; }
 
 }  // namespace
 
-const JisTables& Jis() {
-  static const std::unique_ptr<const JisTables> tables = BuildJis();
-  return *tables;
-}
+const JisTables& Jis() { return kJisTables; }
 
 }  // namespace codepage_detail
 

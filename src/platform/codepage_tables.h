@@ -1,7 +1,8 @@
 #pragma once
 // Lookup tables behind the code-page conversions (private to platform/).
-// Built once, on first use, from ICU's converters; read-only afterwards, so
-// any thread may use them.
+// Made from ICU's converters when the program is built (codepage_build.h)
+// and compiled in as constants: nothing to build at start, and any thread
+// may read them.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +31,12 @@ struct Cp932Tables {
 };
 
 // JIS row-cell codes: index (j1 - 0x21) * 94 + (j2 - 0x21).
+inline constexpr unsigned kJisFirst = 0x21;
+inline constexpr unsigned kJisLast = 0x7E;
 inline constexpr int kJisCells = 94 * 94;
+constexpr int JisIndex(unsigned j1, unsigned j2) {
+  return static_cast<int>((j1 - kJisFirst) * 94 + (j2 - kJisFirst));
+}
 inline constexpr std::uint16_t kJis0212Flag = 0x8000;
 
 struct JisTables {
@@ -41,6 +47,10 @@ struct JisTables {
   // 0 when the unit has neither form.
   std::array<std::uint16_t, 65536> encode{};
 };
+
+// The compiled-in tables (generated codepage_data.cpp).
+extern const Cp932Tables kCp932Tables;
+extern const JisTables kJisTables;
 
 const Cp932Tables& Cp932();
 const JisTables& Jis();

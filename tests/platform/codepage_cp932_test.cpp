@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/codepage_build.h"
+#include "platform/codepage_tables.h"
 #include "support/temp_dir.h"
 
 namespace larkspire {
@@ -127,6 +129,31 @@ TEST(Cp932RoundTrip, RandomBytesComeBack) {
     ASSERT_EQ(Hex(EncodeCp932(text)), Hex(bytes));
     ASSERT_EQ(Cp932Length(text), bytes.size());
   }
+}
+
+}  // namespace
+}  // namespace larkspire
+
+namespace larkspire {
+namespace {
+
+// The tables compiled in are the ones ICU gives on this machine now: a
+// build against another ICU, or a fault in writing them out, shows here.
+TEST(CodePageTables, CompiledInTablesAreWhatIcuGives) {
+  using namespace codepage_detail;
+  const auto cp932 = BuildCp932Tables();
+  EXPECT_TRUE(cp932->single == kCp932Tables.single);
+  EXPECT_TRUE(cp932->pair == kCp932Tables.pair);
+  EXPECT_TRUE(cp932->anyPair == kCp932Tables.anyPair);
+  EXPECT_TRUE(cp932->encode == kCp932Tables.encode);
+  const auto jis = BuildJisTables(*cp932);
+  EXPECT_TRUE(jis->x0208 == kJisTables.x0208);
+  EXPECT_TRUE(jis->x0212 == kJisTables.x0212);
+  EXPECT_TRUE(jis->encode == kJisTables.encode);
+  // Not empty by accident: a few known points.
+  EXPECT_EQ(static_cast<unsigned>(kCp932Tables.pair[0x82A0]), 0x3042u);
+  EXPECT_EQ(kCp932Tables.encode[0x2252], 0x81E0u);
+  EXPECT_EQ(static_cast<unsigned>(kJisTables.x0212[static_cast<std::size_t>(JisIndex(0x29, 0x21))]), 0xC6u);
 }
 
 }  // namespace
