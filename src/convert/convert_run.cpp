@@ -277,11 +277,13 @@ TConvertResult TConvertRun::Run() {
 
 bool TConvertRun::TargetsAllowed() {
   TWriteRules rules(m_folders, m_inPlace, m_grid);
-  UString previous;
+  // Views into the grid, which nothing writes until the loop ends: the rows
+  // of one file share their path's storage and compare at once.
+  UStringView previous;
   for (int row = 1; row < m_grid.RowCount(); ++row) {
     if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
     if (m_grid.CellEquals(colFile, row, previous) || IsEarlierOutput(row)) continue;
-    previous = m_grid.Cell(colFile, row);
+    previous = m_grid.CellView(colFile, row);
     // Files outside the source folder are refused when their turn comes.
     if (!IsBelowFolder(previous, m_folders.source)) continue;
     if (const auto refusal = rules.CheckTarget(previous)) {

@@ -56,7 +56,10 @@ TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, const TString
     const UStringView file = grid.CellView(colFile, row);
     if (file.empty() || SameText(file, previous)) continue;
     previous = file;
-    m_listed.insert(m_real.Of(TextToPath(file)));
+    std::string native = TextToPath(file);
+    std::string real = m_real.Of(native);
+    m_listed.insert(real);
+    m_listedReal.emplace(std::move(native), std::move(real));
   }
 }
 
@@ -68,13 +71,15 @@ bool TWriteRules::InSourceTree(const std::string& real) const {
 std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
   const std::string target = DestinationCopy(m_folders.source, m_folders.destination, sourcePath);
   const std::string real = m_real.Of(target);
-  const UString targetText = PathToText(target);
-  if (real == m_real.Of(TextToPath(sourcePath))) {
+  const auto refusal = [&](TRefusalKind kind) { return TRefusal{kind, UString(sourcePath), PathToText(target)}; };
+  const std::string source = TextToPath(sourcePath);
+  const auto listed = m_listedReal.find(source);
+  if (real == (listed != m_listedReal.end() ? listed->second : m_real.Of(source))) {
     if (m_inPlace) return std::nullopt;
-    return TRefusal{TRefusalKind::TargetIsListed, UString(sourcePath), targetText};
+    return refusal(TRefusalKind::TargetIsListed);
   }
-  if (m_listed.contains(real)) return TRefusal{TRefusalKind::TargetIsListed, UString(sourcePath), targetText};
-  if (InSourceTree(real)) return TRefusal{TRefusalKind::TargetInSource, UString(sourcePath), targetText};
+  if (m_listed.contains(real)) return refusal(TRefusalKind::TargetIsListed);
+  if (InSourceTree(real)) return refusal(TRefusalKind::TargetInSource);
   return std::nullopt;
 }
 

@@ -73,6 +73,8 @@ class TWriteRules {
   std::string m_destination;  // real destination folder with a trailing "/", or empty
   bool m_destinationInside = false;
   std::unordered_set<std::string> m_listed;  // real paths of the listed files
+  // Each listed file's real path by its own, as resolved for m_listed.
+  std::unordered_map<std::string, std::string> m_listedReal;
 };
 
 // The message of a refusal in the window's voice, ending in "中断しました。"
