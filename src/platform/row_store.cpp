@@ -7,23 +7,28 @@
 namespace larkspire {
 
 // Block layout: u32 word holding the cell count k (its top bit set when the
-// row shares cells with a base block, the next when its ends are narrow),
-// the end offset of each cell (in code units of the block's own text,
-// cumulative; the top bit set when the cell is the base's), u32, or u16
-// when the block's own text is short, as nearly every row's is, then,
-// 8-byte aligned, the base block's address when there is one, then the
-// code units of the block's own cells. Blocks are 8-byte aligned and the
-// text follows 2-, 4- or 8-byte fields, so the code units are aligned. A base is a block without a base; it holds the cells a file's
-// rows share (its path, encoding, time, size) once, in a second arena.
+// row shares cells with a base block, the next two saying how wide its ends
+// are), the end offset of each cell (in code units of the block's own text,
+// cumulative; the top bit set when the cell is the base's) as u32, or as
+// u16 or u8 when the block's own text is short enough, as nearly every
+// row's is, then, 2-byte aligned, the base block's address when there is
+// one (unaligned: it is copied in and out), then the code units of the
+// block's own cells. Blocks are 8-byte aligned and the text starts at an
+// even offset, so the code units are aligned. A base is a block without a
+// base; it holds the cells a file's rows share (its path, encoding, time,
+// size) once, in a second arena.
 
 namespace {
 
 constexpr std::uint32_t kHasBase = 0x80000000u;
 constexpr std::uint32_t kNarrow = 0x40000000u;
+constexpr std::uint32_t kTiny = 0x20000000u;
 constexpr std::uint32_t kInherited = 0x80000000u;
-// The most own text a block with narrow ends holds.
+// The most own text a block with u16 ends holds, and with u8 ends.
 constexpr std::uint32_t kNarrowUnits = 0x7FFF;
 constexpr std::uint16_t kNarrowInherited = 0x8000;
+constexpr std::uint32_t kTinyUnits = 0x7F;
+constexpr std::uint8_t kTinyInherited = 0x80;
 // A new base is made when a row repeats at least this many code units of
 // the row before it that the row before holds itself; a row takes cells
 // from the base of the row before when they come to at least kMinInherit.
@@ -38,19 +43,34 @@ std::uint32_t Word(const unsigned char* block) {
   return word;
 }
 
-std::uint32_t CellCount(const unsigned char* block) { return Word(block) & ~(kHasBase | kNarrow); }
+std::uint32_t CellCount(const unsigned char* block) { return Word(block) & ~(kHasBase | kNarrow | kTiny); }
 bool HasBase(const unsigned char* block) { return (Word(block) & kHasBase) != 0; }
-bool Narrow(const unsigned char* block) { return (Word(block) & kNarrow) != 0; }
+// Bytes per cell end: 1, 2 or 4.
+std::size_t EndWidth(const unsigned char* block) {
+  const std::uint32_t word = Word(block);
+  return (word & kTiny) ? 1 : (word & kNarrow) ? 2 : 4;
+}
+std::uint32_t WidthFlag(std::uint32_t units) { return units <= kTinyUnits ? kTiny : units <= kNarrowUnits ? kNarrow : 0; }
+std::size_t WidthOf(std::uint32_t flag) { return flag == kTiny ? 1 : flag == kNarrow ? 2 : 4; }
 
 std::uint32_t RawEnd(const unsigned char* block, std::uint32_t cell) {
-  if (Narrow(block)) {
-    std::uint16_t narrow;
-    std::memcpy(&narrow, block + sizeof(std::uint32_t) + sizeof narrow * cell, sizeof narrow);
-    return (narrow & ~kNarrowInherited) | ((narrow & kNarrowInherited) ? kInherited : 0u);
+  const unsigned char* at = block + sizeof(std::uint32_t);
+  switch (EndWidth(block)) {
+    case 1: {
+      const std::uint8_t tiny = at[cell];
+      return (tiny & ~kTinyInherited & 0xFFu) | ((tiny & kTinyInherited) ? kInherited : 0u);
+    }
+    case 2: {
+      std::uint16_t narrow;
+      std::memcpy(&narrow, at + sizeof narrow * cell, sizeof narrow);
+      return (narrow & ~kNarrowInherited & 0xFFFFu) | ((narrow & kNarrowInherited) ? kInherited : 0u);
+    }
+    default: {
+      std::uint32_t end;
+      std::memcpy(&end, at + sizeof end * cell, sizeof end);
+      return end;
+    }
   }
-  std::uint32_t end;
-  std::memcpy(&end, block + sizeof(std::uint32_t) * (1 + cell), sizeof end);
-  return end;
 }
 
 std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell) { return RawEnd(block, cell) & ~kInherited; }
@@ -58,49 +78,57 @@ bool Inherited(const unsigned char* block, std::uint32_t cell) { return (RawEnd(
 
 // The block's word must be written first: it says how wide the ends are.
 void SetCellEnd(unsigned char* block, std::uint32_t cell, std::uint32_t end, bool inherited = false) {
-  if (Narrow(block)) {
-    const auto narrow = static_cast<std::uint16_t>(end | (inherited ? kNarrowInherited : 0u));
-    std::memcpy(block + sizeof(std::uint32_t) + sizeof narrow * cell, &narrow, sizeof narrow);
-    return;
+  unsigned char* at = block + sizeof(std::uint32_t);
+  switch (EndWidth(block)) {
+    case 1:
+      at[cell] = static_cast<std::uint8_t>(end | (inherited ? kTinyInherited : 0u));
+      return;
+    case 2: {
+      const auto narrow = static_cast<std::uint16_t>(end | (inherited ? kNarrowInherited : 0u));
+      std::memcpy(at + sizeof narrow * cell, &narrow, sizeof narrow);
+      return;
+    }
+    default: {
+      const std::uint32_t raw = end | (inherited ? kInherited : 0u);
+      std::memcpy(at + sizeof raw * cell, &raw, sizeof raw);
+    }
   }
-  const std::uint32_t raw = end | (inherited ? kInherited : 0u);
-  std::memcpy(block + sizeof(std::uint32_t) * (1 + cell), &raw, sizeof raw);
 }
 
-std::size_t EndsBytes(std::uint32_t cells, bool narrow) {
-  return sizeof(std::uint32_t) + cells * (narrow ? sizeof(std::uint16_t) : sizeof(std::uint32_t));
+// Where the base's address goes: after the ends, at an even offset.
+std::size_t BaseOffset(std::uint32_t cells, std::size_t width) {
+  return (sizeof(std::uint32_t) + cells * width + 1) & ~std::size_t{1};
 }
-std::size_t BaseOffset(std::uint32_t cells, bool narrow) { return (EndsBytes(cells, narrow) + 7) & ~std::size_t{7}; }
-// Narrow ends when `units` of own text fit them.
+std::size_t TextOffset(std::uint32_t cells, std::size_t width, bool base) {
+  return BaseOffset(cells, width) + (base ? sizeof(const unsigned char*) : 0);
+}
+// The ends as narrow as `units` of own text allow.
 std::size_t HeaderBytes(std::uint32_t cells, bool base, std::uint32_t units) {
-  const bool narrow = units <= kNarrowUnits;
-  return base ? BaseOffset(cells, narrow) + sizeof(const unsigned char*) : EndsBytes(cells, narrow);
+  return TextOffset(cells, WidthOf(WidthFlag(units)), base);
 }
 
 const unsigned char* BaseOf(const unsigned char* block) {
   const unsigned char* base;
-  std::memcpy(&base, block + BaseOffset(CellCount(block), Narrow(block)), sizeof base);
+  std::memcpy(&base, block + BaseOffset(CellCount(block), EndWidth(block)), sizeof base);
   return base;
 }
 
 void SetBase(unsigned char* block, const unsigned char* base) {
-  std::memcpy(block + BaseOffset(CellCount(block), Narrow(block)), &base, sizeof base);
+  std::memcpy(block + BaseOffset(CellCount(block), EndWidth(block)), &base, sizeof base);
 }
 
 // Starts a block of `cells` cells and `units` code units of own text at
 // `at`, which has HeaderBytes(cells, base, units) plus the text's bytes:
 // writes its word and base; returns where its text goes.
 unsigned char* BeginBlock(unsigned char* at, std::uint32_t cells, const unsigned char* base, std::uint32_t units) {
-  const std::uint32_t word = cells | (base ? kHasBase : 0u) | (units <= kNarrowUnits ? kNarrow : 0u);
+  const std::uint32_t word = cells | (base ? kHasBase : 0u) | WidthFlag(units);
   std::memcpy(at, &word, sizeof word);
   if (base) SetBase(at, base);
   return at + HeaderBytes(cells, base != nullptr, units);
 }
 
 const unsigned char* TextOf(const unsigned char* block) {
-  const std::uint32_t k = CellCount(block);
-  const bool narrow = Narrow(block);
-  return block + (HasBase(block) ? BaseOffset(k, narrow) + sizeof(const unsigned char*) : EndsBytes(k, narrow));
+  return block + TextOffset(CellCount(block), EndWidth(block), HasBase(block));
 }
 
 std::size_t BlockBytes(const unsigned char* block) {

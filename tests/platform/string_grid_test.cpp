@@ -229,6 +229,17 @@ TEST(StringGrid, RowsThatRepeatTheRowBeforeReadBackAfterEveryChange) {
   // A text too long for the short offsets, in a row sharing its file's cells.
   const UString longText(40000, u'長');
   writeRow(40, {{7, longText}});
+  // Rows whose own text passes the one-byte offsets' limit, written afresh
+  // and in part, shared cells and all.
+  for (int row = 10; row < 30; ++row) {
+    const UString content(static_cast<std::size_t>(95 + 2 * (row - 10)), u'x');
+    if (row % 2 == 0) {
+      addRow(paths[row % 3], times[row % 3], row, false);
+      writeRow(grid.RowCount() - 2, {{7, content}});
+    } else {
+      writeRow(row, {{7, content}});
+    }
+  }
   expectModel("rewritten");
 
   grid.MoveRow(3, 90);
