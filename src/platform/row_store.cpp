@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace larkspire {
@@ -136,14 +137,64 @@ std::size_t BlockBytes(const unsigned char* block) {
   return static_cast<std::size_t>(TextOf(block) - block) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
 }
 
+// A block's header read once: for reading many of its cells (a row's
+// cells, or the base they share) without decoding the header per cell.
+class TBlockReader {
+ public:
+  explicit TBlockReader(const unsigned char* block) : m_block(block) {
+    if (!block) return;
+    const std::uint32_t word = Word(block);
+    m_cells = word & ~(kHasBase | kNarrow | kTiny);
+    m_width = (word & kTiny) ? 1 : (word & kNarrow) ? 2 : 4;
+    m_hasBase = (word & kHasBase) != 0;
+    m_text = reinterpret_cast<const char16_t*>(block + TextOffset(m_cells, m_width, m_hasBase));
+  }
+  std::uint32_t Cells() const { return m_cells; }
+  // End offset and inherited bit of cell `col` (below Cells()).
+  std::uint32_t Raw(std::uint32_t col) const {
+    const unsigned char* at = m_block + sizeof(std::uint32_t);
+    if (m_width == 1) {
+      const std::uint8_t tiny = at[col];
+      return (tiny & 0x7Fu) | ((tiny & kTinyInherited) ? kInherited : 0u);
+    }
+    if (m_width == 2) {
+      std::uint16_t narrow;
+      std::memcpy(&narrow, at + sizeof narrow * col, sizeof narrow);
+      return (narrow & 0x7FFFu) | ((narrow & kNarrowInherited) ? kInherited : 0u);
+    }
+    std::uint32_t end;
+    std::memcpy(&end, at + sizeof end * col, sizeof end);
+    return end;
+  }
+  // The block's own text of cell `col` (empty for an inherited cell).
+  UStringView Own(std::uint32_t col) const {
+    const std::uint32_t begin = col == 0 ? 0 : Raw(col - 1) & ~kInherited;
+    const std::uint32_t end = Raw(col) & ~kInherited;
+    return end == begin ? UStringView() : UStringView(m_text + begin, end - begin);
+  }
+  const unsigned char* Base() const {
+    if (!m_hasBase) return nullptr;
+    const unsigned char* base;
+    std::memcpy(&base, m_block + BaseOffset(m_cells, m_width), sizeof base);
+    return base;
+  }
+  const char16_t* Text() const { return m_text; }
+
+ private:
+  const unsigned char* m_block;
+  std::uint32_t m_cells = 0;
+  std::size_t m_width = 4;
+  bool m_hasBase = false;
+  const char16_t* m_text = nullptr;
+};
+
 // The text of cell `col` of `block`, from its base when it is shared.
 UStringView CellIn(const unsigned char* block, std::uint32_t col) {
-  if (!block || col >= CellCount(block)) return {};
-  if (Inherited(block, col)) return CellIn(BaseOf(block), col);
-  const std::uint32_t begin = col == 0 ? 0 : CellEnd(block, col - 1);
-  const std::uint32_t end = CellEnd(block, col);
-  if (end == begin) return {};
-  return {reinterpret_cast<const char16_t*>(TextOf(block)) + begin, end - begin};
+  if (!block) return {};
+  const TBlockReader reader(block);
+  if (col >= reader.Cells()) return {};
+  if (reader.Raw(col) & kInherited) return CellIn(reader.Base(), col);
+  return reader.Own(col);
 }
 
 // No cell of `block` outside `cells` holds text (`cells` read in ascending
@@ -172,13 +223,20 @@ UStringView TRowStore::Cell(std::size_t row, std::uint32_t col) const {
 std::size_t TRowStore::RowViews(std::size_t row, UStringView* views, std::size_t capacity) const {
   const unsigned char* block = row < m_rows.size() ? m_rows[row] : nullptr;
   if (!block) return 0;
-  const std::size_t count = std::min<std::size_t>(CellCount(block), capacity);
-  const auto* text = reinterpret_cast<const char16_t*>(TextOf(block));
+  const TBlockReader reader(block);
+  const std::size_t count = std::min<std::size_t>(reader.Cells(), capacity);
+  // The base is read once for all the cells the row takes from it.
+  std::optional<TBlockReader> base;
   std::uint32_t begin = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto col = static_cast<std::uint32_t>(i);
-    const std::uint32_t end = CellEnd(block, col);
-    views[i] = Inherited(block, col) ? CellIn(BaseOf(block), col) : UStringView(text + begin, end - begin);
+  for (std::uint32_t col = 0; col < count; ++col) {
+    const std::uint32_t raw = reader.Raw(col);
+    const std::uint32_t end = raw & ~kInherited;
+    if (raw & kInherited) {
+      if (!base) base.emplace(reader.Base());
+      views[col] = col < base->Cells() ? base->Own(col) : UStringView();
+    } else {
+      views[col] = UStringView(reader.Text() + begin, end - begin);
+    }
     begin = end;
   }
   return count;
@@ -230,13 +288,20 @@ std::uint64_t TRowStore::SharedCells(std::size_t row, std::span<const TCellValue
   // before keeps them.
   std::uint64_t repeated = 0, fromBase = 0;
   std::uint32_t ownUnits = 0, baseUnits = 0;
+  const TBlockReader before(previous);
+  std::optional<TBlockReader> beforeBase;
   for (const TCellValue& cell : cells) {
     if (cell.col >= kShareableColumns || !(candidates >> cell.col & 1) || cell.text.empty()) continue;
     const auto col = static_cast<std::uint32_t>(cell.col);
-    if (!SameText(CellIn(previous, col), cell.text)) continue;
+    if (col >= before.Cells()) continue;
+    const bool inherited = (before.Raw(col) & kInherited) != 0;
+    if (inherited && !beforeBase) beforeBase.emplace(before.Base());
+    const UStringView held =
+        inherited ? (col < beforeBase->Cells() ? beforeBase->Own(col) : UStringView()) : before.Own(col);
+    if (!SameText(held, cell.text)) continue;
     const auto units = static_cast<std::uint32_t>(cell.text.size());
     repeated |= std::uint64_t{1} << col;
-    if (Inherited(previous, col)) {
+    if (inherited) {
       fromBase |= std::uint64_t{1} << col;
       baseUnits += units;
     } else {
