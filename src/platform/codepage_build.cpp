@@ -147,23 +147,11 @@ void FillX0208(JisTables& t, const Cp932Tables& cp932) {
 }
 
 void FillX0212(JisTables& t) {
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = ucnv_open("jisx-212", &status);
-  if (U_FAILURE(status) || converter == nullptr) {
-    std::fprintf(stderr, "larkspire: ICU converter \"jisx-212\" unavailable (%s)\n", u_errorName(status));
-    std::abort();
-  }
-  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  ucnv_setFallback(converter, false);
+  const ConverterPtr converter = OpenStrictConverter("jisx-212");
   for (unsigned j1 = kJisFirst; j1 <= kJisLast; ++j1) {
     for (unsigned j2 = kJisFirst; j2 <= kJisLast; ++j2) {
       const char bytes[2] = {static_cast<char>(j1), static_cast<char>(j2)};
-      UChar out[4];
-      status = U_ZERO_ERROR;
-      ucnv_reset(converter);
-      const int32_t produced = ucnv_toUChars(converter, out, 4, bytes, 2, &status);
-      if (U_FAILURE(status) || produced != 1) continue;
-      const auto unit = static_cast<char16_t>(out[0]);
+      const char16_t unit = DecodeWhole(converter.get(), bytes, 2);
       // 0x2237 is mapped to ASCII "~", which would come back as one byte;
       // left undecoded, its bytes survive as escapes.
       if (unit < 0x80 || IsByteEscape(unit) || IsHighSurrogate(unit) || IsLowSurrogate(unit)) continue;
@@ -171,7 +159,6 @@ void FillX0212(JisTables& t) {
       if (t.encode[unit] == 0) t.encode[unit] = static_cast<std::uint16_t>(kJis0212Flag | (j1 << 8) | j2);
     }
   }
-  ucnv_close(converter);
 }
 
 }  // namespace

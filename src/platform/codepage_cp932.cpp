@@ -6,18 +6,13 @@
 #include "platform/codepage_tables.h"
 
 namespace larkspire {
-namespace codepage_detail {
-
-const Cp932Tables& Cp932() { return kCp932Tables; }
-
-}  // namespace codepage_detail
 
 using codepage_detail::IsHighSurrogate;
 using codepage_detail::IsLowSurrogate;
 using codepage_detail::kNotWrittenForm;
 
 UString DecodeCp932(std::string_view bytes) {
-  const auto& t = codepage_detail::Cp932();
+  const auto& t = codepage_detail::kCp932Tables;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   UString out(n, u'\0');
@@ -61,7 +56,7 @@ namespace {
 // 0x100, else a pair), or '?' when there is no cp932 form.
 template <typename Sink>
 void ForEachCp932Code(UStringView text, Sink&& sink) {
-  const auto& t = codepage_detail::Cp932();
+  const auto& t = codepage_detail::kCp932Tables;
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char16_t unit = text[i];

@@ -18,9 +18,6 @@ namespace {
 constexpr bool InJisRange(unsigned char byte) { return byte >= kJisFirst && byte <= kJisLast; }
 
 }  // namespace
-
-const JisTables& Jis() { return kJisTables; }
-
 }  // namespace codepage_detail
 
 using codepage_detail::IsHalfWidthKatakana;
@@ -30,17 +27,17 @@ using codepage_detail::kJis0212Flag;
 
 char16_t DecodeJis0208(unsigned char j1, unsigned char j2) {
   if (!codepage_detail::InJisRange(j1) || !codepage_detail::InJisRange(j2)) return 0;
-  return codepage_detail::Jis().x0208[static_cast<std::size_t>(codepage_detail::JisIndex(j1, j2))];
+  return codepage_detail::kJisTables.x0208[static_cast<std::size_t>(codepage_detail::JisIndex(j1, j2))];
 }
 
 std::uint16_t EncodeJisCode(char16_t unit) {
   if (unit < 0x80 || IsByteEscape(unit) || IsHalfWidthKatakana(unit)) return 0;
-  return codepage_detail::Jis().encode[unit];
+  return codepage_detail::kJisTables.encode[unit];
 }
 
 char16_t DecodeJis0212(unsigned char j1, unsigned char j2) {
   if (!codepage_detail::InJisRange(j1) || !codepage_detail::InJisRange(j2)) return 0;
-  return codepage_detail::Jis().x0212[static_cast<std::size_t>(codepage_detail::JisIndex(j1, j2))];
+  return codepage_detail::kJisTables.x0212[static_cast<std::size_t>(codepage_detail::JisIndex(j1, j2))];
 }
 
 namespace {
@@ -53,7 +50,7 @@ std::uint16_t JisCodeAt(UStringView text, std::size_t& i) {
     ++i;
     return 0;
   }
-  return codepage_detail::Jis().encode[unit];
+  return codepage_detail::kJisTables.encode[unit];
 }
 
 void PutJisPair(std::string& out, std::uint16_t code, unsigned char offset) {

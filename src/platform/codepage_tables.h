@@ -52,9 +52,6 @@ struct JisTables {
 extern const Cp932Tables kCp932Tables;
 extern const JisTables kJisTables;
 
-const Cp932Tables& Cp932();
-const JisTables& Jis();
-
 // JIS X 0208 row-cell pair -> Shift_JIS pair by the classic arithmetic
 // (bytes taken modulo 256); (s1 << 8) | s2.
 constexpr std::uint16_t JisToSjisPair(unsigned j1, unsigned j2) {
