@@ -28,6 +28,9 @@ UString DecodeUtf8(std::string_view bytes);
 // UTF-16 -> UTF-8. Escapes are written as their byte; any other lone
 // surrogate becomes "?".
 std::string EncodeUtf8(UStringView text);
+// Appends the UTF-8 form of code point `code` (below 0x110000, no
+// surrogate) to `out`.
+void AppendUtf8(std::string& out, char32_t code);
 
 // Code page 932 (Shift_JIS as Windows has it) <-> UTF-16.
 UString DecodeCp932(std::string_view bytes);
