@@ -44,57 +44,9 @@ std::uint32_t Word(const unsigned char* block) {
   return word;
 }
 
-std::uint32_t CellCount(const unsigned char* block) { return Word(block) & ~(kHasBase | kNarrow | kTiny); }
-bool HasBase(const unsigned char* block) { return (Word(block) & kHasBase) != 0; }
-// Bytes per cell end: 1, 2 or 4.
-std::size_t EndWidth(const unsigned char* block) {
-  const std::uint32_t word = Word(block);
-  return (word & kTiny) ? 1 : (word & kNarrow) ? 2 : 4;
-}
+// Bytes per cell end for a word's width flags: 1, 2 or 4.
+std::size_t WidthOf(std::uint32_t word) { return (word & kTiny) ? 1 : (word & kNarrow) ? 2 : 4; }
 std::uint32_t WidthFlag(std::uint32_t units) { return units <= kTinyUnits ? kTiny : units <= kNarrowUnits ? kNarrow : 0; }
-std::size_t WidthOf(std::uint32_t flag) { return flag == kTiny ? 1 : flag == kNarrow ? 2 : 4; }
-
-std::uint32_t RawEnd(const unsigned char* block, std::uint32_t cell) {
-  const unsigned char* at = block + sizeof(std::uint32_t);
-  switch (EndWidth(block)) {
-    case 1: {
-      const std::uint8_t tiny = at[cell];
-      return (tiny & ~kTinyInherited & 0xFFu) | ((tiny & kTinyInherited) ? kInherited : 0u);
-    }
-    case 2: {
-      std::uint16_t narrow;
-      std::memcpy(&narrow, at + sizeof narrow * cell, sizeof narrow);
-      return (narrow & ~kNarrowInherited & 0xFFFFu) | ((narrow & kNarrowInherited) ? kInherited : 0u);
-    }
-    default: {
-      std::uint32_t end;
-      std::memcpy(&end, at + sizeof end * cell, sizeof end);
-      return end;
-    }
-  }
-}
-
-std::uint32_t CellEnd(const unsigned char* block, std::uint32_t cell) { return RawEnd(block, cell) & ~kInherited; }
-bool Inherited(const unsigned char* block, std::uint32_t cell) { return (RawEnd(block, cell) & kInherited) != 0; }
-
-// The block's word must be written first: it says how wide the ends are.
-void SetCellEnd(unsigned char* block, std::uint32_t cell, std::uint32_t end, bool inherited = false) {
-  unsigned char* at = block + sizeof(std::uint32_t);
-  switch (EndWidth(block)) {
-    case 1:
-      at[cell] = static_cast<std::uint8_t>(end | (inherited ? kTinyInherited : 0u));
-      return;
-    case 2: {
-      const auto narrow = static_cast<std::uint16_t>(end | (inherited ? kNarrowInherited : 0u));
-      std::memcpy(at + sizeof narrow * cell, &narrow, sizeof narrow);
-      return;
-    }
-    default: {
-      const std::uint32_t raw = end | (inherited ? kInherited : 0u);
-      std::memcpy(at + sizeof raw * cell, &raw, sizeof raw);
-    }
-  }
-}
 
 // Where the base's address goes: after the ends, at an even offset.
 std::size_t BaseOffset(std::uint32_t cells, std::size_t width) {
@@ -108,48 +60,21 @@ std::size_t HeaderBytes(std::uint32_t cells, bool base, std::uint32_t units) {
   return TextOffset(cells, WidthOf(WidthFlag(units)), base);
 }
 
-const unsigned char* BaseOf(const unsigned char* block) {
-  const unsigned char* base;
-  std::memcpy(&base, block + BaseOffset(CellCount(block), EndWidth(block)), sizeof base);
-  return base;
-}
-
-void SetBase(unsigned char* block, const unsigned char* base) {
-  std::memcpy(block + BaseOffset(CellCount(block), EndWidth(block)), &base, sizeof base);
-}
-
-// Starts a block of `cells` cells and `units` code units of own text at
-// `at`, which has HeaderBytes(cells, base, units) plus the text's bytes:
-// writes its word and base; returns where its text goes.
-unsigned char* BeginBlock(unsigned char* at, std::uint32_t cells, const unsigned char* base, std::uint32_t units) {
-  const std::uint32_t word = cells | (base ? kHasBase : 0u) | WidthFlag(units);
-  std::memcpy(at, &word, sizeof word);
-  if (base) SetBase(at, base);
-  return at + HeaderBytes(cells, base != nullptr, units);
-}
-
-const unsigned char* TextOf(const unsigned char* block) {
-  return block + TextOffset(CellCount(block), EndWidth(block), HasBase(block));
-}
-
-std::size_t BlockBytes(const unsigned char* block) {
-  const std::uint32_t k = CellCount(block);
-  return static_cast<std::size_t>(TextOf(block) - block) + (k ? CellEnd(block, k - 1) : 0) * sizeof(char16_t);
-}
-
-// A block's header read once: for reading many of its cells (a row's
-// cells, or the base they share) without decoding the header per cell.
+// A block's header read once: every read of a block goes through one, so
+// reading many of its cells (a row's, or the base they share) decodes the
+// header once.
 class TBlockReader {
  public:
   explicit TBlockReader(const unsigned char* block) : m_block(block) {
     if (!block) return;
     const std::uint32_t word = Word(block);
     m_cells = word & ~(kHasBase | kNarrow | kTiny);
-    m_width = (word & kTiny) ? 1 : (word & kNarrow) ? 2 : 4;
+    m_width = WidthOf(word);
     m_hasBase = (word & kHasBase) != 0;
-    m_text = reinterpret_cast<const char16_t*>(block + TextOffset(m_cells, m_width, m_hasBase));
+    m_text = block + TextOffset(m_cells, m_width, m_hasBase);
   }
   std::uint32_t Cells() const { return m_cells; }
+  std::size_t Width() const { return m_width; }
   // End offset and inherited bit of cell `col` (below Cells()).
   std::uint32_t Raw(std::uint32_t col) const {
     const unsigned char* at = m_block + sizeof(std::uint32_t);
@@ -166,49 +91,95 @@ class TBlockReader {
     std::memcpy(&end, at + sizeof end * col, sizeof end);
     return end;
   }
+  std::uint32_t End(std::uint32_t col) const { return Raw(col) & ~kInherited; }
+  bool Inherited(std::uint32_t col) const { return (Raw(col) & kInherited) != 0; }
   // The block's own text of cell `col` (empty for an inherited cell).
   UStringView Own(std::uint32_t col) const {
-    const std::uint32_t begin = col == 0 ? 0 : Raw(col - 1) & ~kInherited;
-    const std::uint32_t end = Raw(col) & ~kInherited;
-    return end == begin ? UStringView() : UStringView(m_text + begin, end - begin);
+    const std::uint32_t begin = col == 0 ? 0 : End(col - 1);
+    const std::uint32_t end = End(col);
+    return end == begin ? UStringView() : UStringView(Units() + begin, end - begin);
   }
+  // Own(col), or empty past the block's cells: the reading of a base.
+  UStringView Held(std::uint32_t col) const { return col < m_cells ? Own(col) : UStringView(); }
   const unsigned char* Base() const {
     if (!m_hasBase) return nullptr;
     const unsigned char* base;
     std::memcpy(&base, m_block + BaseOffset(m_cells, m_width), sizeof base);
     return base;
   }
-  const char16_t* Text() const { return m_text; }
+  const unsigned char* Text() const { return m_text; }
+  const char16_t* Units() const { return reinterpret_cast<const char16_t*>(m_text); }
+  std::size_t Bytes() const {
+    return static_cast<std::size_t>(m_text - m_block) + (m_cells ? End(m_cells - 1) : 0) * sizeof(char16_t);
+  }
 
  private:
   const unsigned char* m_block;
   std::uint32_t m_cells = 0;
   std::size_t m_width = 4;
   bool m_hasBase = false;
-  const char16_t* m_text = nullptr;
+  const unsigned char* m_text = nullptr;
 };
+
+std::uint32_t CellCount(const unsigned char* block) { return TBlockReader(block).Cells(); }
+const unsigned char* BaseOf(const unsigned char* block) { return TBlockReader(block).Base(); }
+std::size_t BlockBytes(const unsigned char* block) { return TBlockReader(block).Bytes(); }
+
+// The block's word must be written first: it says how wide the ends are.
+void SetCellEnd(unsigned char* block, std::uint32_t cell, std::uint32_t end, bool inherited = false) {
+  unsigned char* at = block + sizeof(std::uint32_t);
+  switch (WidthOf(Word(block))) {
+    case 1:
+      at[cell] = static_cast<std::uint8_t>(end | (inherited ? kTinyInherited : 0u));
+      return;
+    case 2: {
+      const auto narrow = static_cast<std::uint16_t>(end | (inherited ? kNarrowInherited : 0u));
+      std::memcpy(at + sizeof narrow * cell, &narrow, sizeof narrow);
+      return;
+    }
+    default: {
+      const std::uint32_t raw = end | (inherited ? kInherited : 0u);
+      std::memcpy(at + sizeof raw * cell, &raw, sizeof raw);
+    }
+  }
+}
+
+// The block's word must be written first.
+void SetBase(unsigned char* block, const unsigned char* base) {
+  const TBlockReader reader(block);
+  std::memcpy(block + BaseOffset(reader.Cells(), reader.Width()), &base, sizeof base);
+}
+
+// Starts a block of `cells` cells and `units` code units of own text at
+// `at`, which has HeaderBytes(cells, base, units) plus the text's bytes:
+// writes its word and base; returns where its text goes.
+unsigned char* BeginBlock(unsigned char* at, std::uint32_t cells, const unsigned char* base, std::uint32_t units) {
+  const std::uint32_t word = cells | (base ? kHasBase : 0u) | WidthFlag(units);
+  std::memcpy(at, &word, sizeof word);
+  if (base) SetBase(at, base);
+  return at + HeaderBytes(cells, base != nullptr, units);
+}
 
 // The text of cell `col` of `block`, from its base when it is shared.
 UStringView CellIn(const unsigned char* block, std::uint32_t col) {
   if (!block) return {};
   const TBlockReader reader(block);
   if (col >= reader.Cells()) return {};
-  if (reader.Raw(col) & kInherited) return CellIn(reader.Base(), col);
-  return reader.Own(col);
+  return reader.Inherited(col) ? TBlockReader(reader.Base()).Held(col) : reader.Own(col);
 }
 
 // No cell of `block` outside `cells` holds text (`cells` read in ascending
 // columns; out of order they may answer false, never wrongly true).
 bool OnlyNamedCellsHoldText(const unsigned char* block, std::span<const TCellValue> cells) {
-  const std::uint32_t count = CellCount(block);
+  const TBlockReader reader(block);
   std::uint32_t begin = 0;
   const TCellValue* next = cells.data();
   const TCellValue* last = next + cells.size();
-  for (std::uint32_t col = 0; col < count; ++col) {
-    const std::uint32_t end = CellEnd(block, col);
+  for (std::uint32_t col = 0; col < reader.Cells(); ++col) {
+    const std::uint32_t end = reader.End(col);
     while (next != last && next->col >= 0 && static_cast<std::uint32_t>(next->col) < col) ++next;
     const bool named = next != last && next->col >= 0 && static_cast<std::uint32_t>(next->col) == col;
-    if ((end > begin || Inherited(block, col)) && !named) return false;
+    if ((end > begin || reader.Inherited(col)) && !named) return false;
     begin = end;
   }
   return true;
@@ -229,13 +200,12 @@ std::size_t TRowStore::RowViews(std::size_t row, UStringView* views, std::size_t
   std::optional<TBlockReader> base;
   std::uint32_t begin = 0;
   for (std::uint32_t col = 0; col < count; ++col) {
-    const std::uint32_t raw = reader.Raw(col);
-    const std::uint32_t end = raw & ~kInherited;
-    if (raw & kInherited) {
+    const std::uint32_t end = reader.End(col);
+    if (reader.Inherited(col)) {
       if (!base) base.emplace(reader.Base());
-      views[col] = col < base->Cells() ? base->Own(col) : UStringView();
+      views[col] = base->Held(col);
     } else {
-      views[col] = UStringView(reader.Text() + begin, end - begin);
+      views[col] = UStringView(reader.Units() + begin, end - begin);
     }
     begin = end;
   }
@@ -294,10 +264,9 @@ std::uint64_t TRowStore::SharedCells(std::size_t row, std::span<const TCellValue
     if (cell.col >= kShareableColumns || !(candidates >> cell.col & 1) || cell.text.empty()) continue;
     const auto col = static_cast<std::uint32_t>(cell.col);
     if (col >= before.Cells()) continue;
-    const bool inherited = (before.Raw(col) & kInherited) != 0;
+    const bool inherited = before.Inherited(col);
     if (inherited && !beforeBase) beforeBase.emplace(before.Base());
-    const UStringView held =
-        inherited ? (col < beforeBase->Cells() ? beforeBase->Own(col) : UStringView()) : before.Own(col);
+    const UStringView held = inherited ? beforeBase->Held(col) : before.Own(col);
     if (!SameText(held, cell.text)) continue;
     const auto units = static_cast<std::uint32_t>(cell.text.size());
     repeated |= std::uint64_t{1} << col;
@@ -385,12 +354,13 @@ bool TRowStore::WriteNewRow(std::size_t row, unsigned char*& block, std::span<co
 
 void TRowStore::Merge(const unsigned char* block, std::span<const TCellValue> cells, int colCount,
                       std::span<TSource> sources) {
-  const std::uint32_t held = block ? CellCount(block) : 0;
-  const unsigned char* text = block ? TextOf(block) : nullptr;
+  const TBlockReader reader(block);
+  const std::uint32_t held = reader.Cells();
+  const unsigned char* text = reader.Text();
   std::uint32_t begin = 0;
   for (std::uint32_t i = 0; i < sources.size(); ++i) {
-    const std::uint32_t end = i < held ? CellEnd(block, i) : begin;
-    const bool inherited = i < held && Inherited(block, i);
+    const std::uint32_t end = i < held ? reader.End(i) : begin;
+    const bool inherited = i < held && reader.Inherited(i);
     sources[i] = {text ? text + begin * sizeof(char16_t) : nullptr, end - begin, inherited};
     begin = end;
   }
@@ -464,7 +434,7 @@ void TRowStore::Clear(std::size_t first, std::size_t last, std::uint32_t keep) {
       const std::size_t bytes = BlockBytes(block);
       unsigned char* copy = fresh.Allocate(bytes);
       std::memcpy(copy, block, bytes);
-      if (HasBase(block)) SetBase(copy, moveBase(BaseOf(block)));
+      if (const unsigned char* base = BaseOf(block)) SetBase(copy, moveBase(base));
       block = copy;
       continue;
     }
