@@ -93,9 +93,6 @@ class TLineWalk {
 
   void WriteRow(int n, int pos, int endLine, int endPos, UStringView line, TRowStep::Marker marker);
   void StartRow(int n, int pos, UStringView line) { WriteRow(n, pos, -1, 0, line, TRowStep::Marker::Pair); }
-  void FillRow(int n, int pos, int endLine, int endPos, UStringView line, TRowStep::Marker marker) {
-    WriteRow(n, pos, endLine, endPos, line, marker);
-  }
   void FinishRow(int endLine, int endPos);
   void Commit();
   void Scroll() { m_steps.emplace_back(TRowStep::Kind::Scroll); }
@@ -167,13 +164,13 @@ void TLineWalk::SpanRows(int n, const std::vector<UStringView>& lines, const TCo
   if (!span.block) {
     // A line comment carried on over lines ends on the last of them.
     const UStringView last = lines[static_cast<std::size_t>(span.endLine)];
-    FillRow(n, span.startCol + 1, span.endLine, static_cast<int>(Cp932Length(last)), line, TRowStep::Marker::Single);
+    WriteRow(n, span.startCol + 1, span.endLine, static_cast<int>(Cp932Length(last)), line, TRowStep::Marker::Single);
     Commit();
     Scroll();
     return;
   }
   if (span.endLine == n) {
-    FillRow(n, span.startCol + 1, n, span.endCol + 1, line, TRowStep::Marker::Pair);
+    WriteRow(n, span.startCol + 1, n, span.endCol + 1, line, TRowStep::Marker::Pair);
     Commit();
     Scroll();
     return;
@@ -259,7 +256,7 @@ void TLineWalk::BlockStart(int n, UStringView line, int s, int e, bool closesOnL
   }
   m_blockOpen = false;
   m_anyRow = true;
-  FillRow(n, s, n, e, line, TRowStep::Marker::Pair);
+  WriteRow(n, s, n, e, line, TRowStep::Marker::Pair);
   if (!m_inBlock) {
     Commit();
     Scroll();
@@ -276,7 +273,7 @@ int TLineWalk::EndAfter(UStringView line, int s) const {
 void TLineWalk::SingleLine(int n, UStringView line, int p) {
   if (p == 0 || HoldsAddressOrDeclaration(line, m_markers.blockEnd != u"-->")) return;
   m_anyRow = true;
-  FillRow(n, p, n, static_cast<int>(Cp932Length(line)), line, TRowStep::Marker::Single);
+  WriteRow(n, p, n, static_cast<int>(Cp932Length(line)), line, TRowStep::Marker::Single);
   Commit();
   Scroll();
 }

@@ -33,7 +33,6 @@ std::string ToUtf8(UStringView text);
 UString PathToText(std::string_view path);
 std::string TextToPath(UStringView text);
 
-// True when `text` ends with `suffix` / starts with `prefix`.
 // Equal texts, compared as bytes (much faster than unit by unit); views
 // of the same storage are equal at once.
 inline bool SameText(UStringView a, UStringView b) {
@@ -41,6 +40,7 @@ inline bool SameText(UStringView a, UStringView b) {
          (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
+// True when `text` ends with `suffix` / starts with `prefix`.
 bool EndsWith(UStringView text, UStringView suffix);
 bool StartsWith(UStringView text, UStringView prefix);
 
