@@ -74,36 +74,41 @@ char* WriteField(char* out, const char16_t* text, std::size_t length) {
   return out;
 }
 
+// One CSV line of a row whose cells from column 0 are `views` (`held` of
+// them; the rest are empty), appended to `buffer`. `text` is scratch room.
+void EncodeRow(const UStringView* views, std::size_t held, std::size_t columns, std::vector<char16_t>& text,
+               TByteBuffer& buffer) {
+  // The row's text copied with room behind it, so eight units can always
+  // be read.
+  std::size_t units = 0;
+  for (std::size_t col = 0; col < held; ++col) units += views[col].size();
+  if (text.size() < units + 8) text.resize(units + 8);
+  std::size_t copied = 0;
+  for (std::size_t col = 0; col < held; ++col) {
+    if (!views[col].empty()) std::memcpy(text.data() + copied, views[col].data(), views[col].size() * sizeof(char16_t));
+    copied += views[col].size();
+  }
+  std::size_t bound = 2 + kSlack;
+  for (std::size_t col = 1; col < columns; ++col) bound += 2 * (col < held ? views[col].size() : 0) + 3;
+  char* out = buffer.Reserve(bound);
+  std::size_t at = held ? views[0].size() : 0;
+  for (std::size_t col = 1; col < columns; ++col) {
+    const std::size_t length = col < held ? views[col].size() : 0;
+    out = WriteField(out, text.data() + at, length);
+    at += length;
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  buffer.CommitTo(out);
+}
+
 // Rows [first, last) as CSV lines, appended to `buffer`.
 void EncodeRows(const TStringGrid& grid, int first, int last, TByteBuffer& buffer) {
   const auto columns = static_cast<std::size_t>(grid.ColCount());
   std::vector<UStringView> views(columns);
-  // The row's text copied with room behind it, so eight units can always
-  // be read.
   std::vector<char16_t> text;
-  for (int row = first; row < last; ++row) {
-    const std::size_t held = grid.RowViews(row, views.data(), columns);
-    std::size_t units = 0;
-    for (std::size_t col = 0; col < held; ++col) units += views[col].size();
-    if (text.size() < units + 8) text.resize(units + 8);
-    std::size_t copied = 0;
-    for (std::size_t col = 0; col < held; ++col) {
-      if (!views[col].empty()) std::memcpy(text.data() + copied, views[col].data(), views[col].size() * sizeof(char16_t));
-      copied += views[col].size();
-    }
-    std::size_t bound = 2 + kSlack;
-    for (std::size_t col = 1; col < columns; ++col) bound += 2 * (col < held ? views[col].size() : 0) + 3;
-    char* out = buffer.Reserve(bound);
-    std::size_t at = held ? views[0].size() : 0;
-    for (std::size_t col = 1; col < columns; ++col) {
-      const std::size_t length = col < held ? views[col].size() : 0;
-      out = WriteField(out, text.data() + at, length);
-      at += length;
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    buffer.CommitTo(out);
-  }
+  for (int row = first; row < last; ++row)
+    EncodeRow(views.data(), grid.RowViews(row, views.data(), columns), columns, text, buffer);
 }
 
 bool Hand(const TByteBuffer& buffer, const std::function<bool(std::string_view)>& sink) {
@@ -163,6 +168,60 @@ bool WriteCheckListCsv(const TStringGrid& grid, const std::function<bool(std::st
     pool.Give(std::move(*buffer));
   }
   return true;
+}
+
+struct TCheckListCsvStream::TState {
+  TByteBuffer buffer;
+  std::vector<UStringView> views;
+  std::vector<char16_t> text;
+};
+
+TCheckListCsvStream::TCheckListCsvStream(const TStringGrid& grid, std::function<bool(std::string_view)> sink)
+    : m_grid(grid), m_sink(std::move(sink)), m_state(std::make_unique<TState>()) {}
+
+TCheckListCsvStream::~TCheckListCsvStream() = default;
+
+void TCheckListCsvStream::Row(std::span<const TCellValue> cells) {
+  // The header goes first, as the run has set it.
+  if (m_next == 0) Encode(0, 1);
+  ++m_next;
+  for (const TCellValue& cell : cells)
+    if (cell.col == colFile) Listed(cell.text);
+  if (m_failed) return;
+  const auto columns = static_cast<std::size_t>(m_grid.ColCount());
+  std::vector<UStringView>& views = m_state->views;
+  views.assign(columns, UStringView());
+  std::size_t held = 0;
+  for (const TCellValue& cell : cells) {
+    const auto col = static_cast<std::size_t>(cell.col);
+    if (col >= columns) continue;
+    views[col] = cell.text;
+    held = std::max(held, col + 1);
+  }
+  EncodeRow(views.data(), held, columns, m_state->text, m_state->buffer);
+  if (m_state->buffer.View().size() >= kFlushBytes) Send();
+}
+
+bool TCheckListCsvStream::Finish() {
+  // The header when no row came, then what the grid still holds.
+  for (int row = std::max(m_next, 1); row < m_grid.RowCount(); ++row) Listed(m_grid.CellView(colFile, row));
+  Encode(m_next, m_grid.RowCount());
+  Send();
+  return !m_failed;
+}
+
+void TCheckListCsvStream::Listed(UStringView file) {
+  if (!file.empty() && (m_files.empty() || m_files.back() != file)) m_files.emplace_back(file);
+}
+
+void TCheckListCsvStream::Encode(int first, int last) {
+  EncodeRows(m_grid, first, last, m_state->buffer);
+  m_next = std::max(m_next, last);
+}
+
+void TCheckListCsvStream::Send() {
+  if (!m_failed && !Hand(m_state->buffer, m_sink)) m_failed = true;
+  m_state->buffer.Clear();
 }
 
 std::string CheckListCsv(const TStringGrid& grid) {

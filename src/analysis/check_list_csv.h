@@ -7,7 +7,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,41 @@ namespace larkspire {
 // order. Stops and returns false as soon as `sink` returns false; true when
 // every byte was taken.
 bool WriteCheckListCsv(const TStringGrid& grid, const std::function<bool(std::string_view)>& sink);
+
+// The CSV of a check run written while the run goes on, for a front end
+// that hands the run's rows over (TForm1Controls::listRowSink) instead of
+// holding them: the same bytes WriteCheckListCsv gives for the grid the
+// run would have filled.
+class TCheckListCsvStream {
+ public:
+  TCheckListCsvStream(const TStringGrid& grid, std::function<bool(std::string_view)> sink);
+  ~TCheckListCsvStream();
+  TCheckListCsvStream(const TCheckListCsvStream&) = delete;
+  TCheckListCsvStream& operator=(const TCheckListCsvStream&) = delete;
+
+  // The run's next row (cells in column order; the others empty).
+  void Row(std::span<const TCellValue> cells);
+  // After the run: the rows the grid still holds (the empty last row),
+  // then every byte to the sink. False when the sink refused some.
+  bool Finish();
+  // The files the rows name, each once, in list order.
+  const std::vector<UString>& ListedFiles() const { return m_files; }
+
+ private:
+  // Bytes gathered before they go to the sink.
+  static constexpr std::size_t kFlushBytes = 1 << 20;
+  struct TState;
+  void Encode(int first, int last);
+  void Send();
+  void Listed(UStringView file);
+
+  const TStringGrid& m_grid;
+  std::function<bool(std::string_view)> m_sink;
+  std::unique_ptr<TState> m_state;
+  int m_next = 0;  // the grid row the next row stands for
+  bool m_failed = false;
+  std::vector<UString> m_files;
+};
 
 // The whole CSV text at once.
 std::string CheckListCsv(const TStringGrid& grid);

@@ -318,8 +318,9 @@ void TLineWalk::NoCommentRow() {
 // named are put into the grid, in one write.
 class TOpenRow {
  public:
-  TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers)
-      : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine) {}
+  TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers,
+           const std::function<void(std::span<const TCellValue>)>& sink)
+      : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine), m_sink(sink) {}
 
   void Apply(const TRowStep& step) {
     switch (step.kind) {
@@ -348,7 +349,7 @@ class TOpenRow {
         m_check = TCheck::On;
         break;
       case TRowStep::Kind::Commit:
-        Flush();
+        Flush(true);
         m_grid.SetRowCount(m_grid.RowCount() + 1);
         break;
       case TRowStep::Kind::Scroll:
@@ -360,8 +361,9 @@ class TOpenRow {
     }
   }
 
-  // Puts the cells the steps named into the grid's last row.
-  void Flush() {
+  // Puts the cells the steps named into the grid's last row; with a sink,
+  // a committed row goes there instead.
+  void Flush(bool commit = false) {
     if (!m_written && !m_hasEnd && m_check == TCheck::Unset) return;
     const int row = m_grid.RowCount() - 1;
     const TIntText rowText(row), startLine(m_line), startPos(m_pos), endLine(m_endLine), endPos(m_endPos);
@@ -395,7 +397,12 @@ class TOpenRow {
       cells[count++] = {colModified, m_facts.modified};
       cells[count++] = {colSize, m_facts.size};
     }
-    m_grid.SetCells(row, std::span<const TCellValue>(cells, count), kFileCells);
+    const std::span<const TCellValue> named(cells, count);
+    if (commit && m_sink) {
+      Hand(row, named);
+    } else {
+      m_grid.SetCells(row, named, kFileCells);
+    }
     m_written = m_noComment = m_hasEnd = false;
     m_check = TCheck::Unset;
   }
@@ -408,10 +415,30 @@ class TOpenRow {
       std::uint64_t{1} << colEncoding | std::uint64_t{1} << colLineBreak | std::uint64_t{1} << colEof |
       std::uint64_t{1} << colModified | std::uint64_t{1} << colSize;
 
+  // Hands a committed row to the sink. A row begun before (an earlier,
+  // stopped walk left it unfinished) is completed in the grid first, so
+  // the sink sees what the grid would hold, and is emptied again.
+  void Hand(int row, std::span<const TCellValue> named) {
+    UStringView views[kCheckListColumns];
+    if (m_grid.RowViews(row, views, kCheckListColumns) == 0) {
+      m_sink(named);
+      return;
+    }
+    m_grid.SetCells(row, named, kFileCells);
+    const std::size_t held = m_grid.RowViews(row, views, kCheckListColumns);
+    // Copied: the views die with the row.
+    std::vector<UString> texts(views, views + held);
+    TCellValue whole[kCheckListColumns];
+    for (std::size_t col = 0; col < held; ++col) whole[col] = {static_cast<int>(col), texts[col]};
+    m_sink(std::span<const TCellValue>(whole, held));
+    m_grid.ClearCells(row, row + 1, 0);
+  }
+
   TStringGrid& m_grid;
   const TFileFacts& m_facts;
   const UString m_pair;
   const UString& m_single;
+  const std::function<void(std::span<const TCellValue>)>& m_sink;
   bool m_written = false, m_noComment = false, m_hasEnd = false;
   TCheck m_check = TCheck::Unset;
   int m_line = 0, m_pos = 0, m_endLine = 0, m_endPos = 0;
@@ -451,7 +478,7 @@ void SearchLines(TScanInput& input, const TMarkerSet& markers, TLexing lexing,
 // after each row.
 void ApplyRowSteps(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers,
                    const std::vector<TRowStep>& steps, bool pump) {
-  TOpenRow open(form.StringGrid1, facts, markers);
+  TOpenRow open(form.StringGrid1, facts, markers, form.listRowSink);
   for (const TRowStep& step : steps) {
     open.Apply(step);
     if (pump && step.kind == TRowStep::Kind::Commit) form.host.ProcessMessages();

@@ -1,9 +1,15 @@
 // larkspire-cli check SRC: the check run, then the check list as CSV or as
 // JSON lines.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <span>
 
+#include "analysis/check_list_csv.h"
 #include "analysis/check_list_json.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
@@ -63,6 +69,56 @@ bool WriteJsonLines(const TForm1& form, const std::optional<std::string>& file, 
   return true;
 }
 
+// The CSV goes to a file replaced whole (absent or regular, links
+// followed) in a folder outside the source folder: it is then written while
+// the run goes on, the rows never held. Its temporary file must not lie
+// where the run looks for files.
+bool StreamsCsv(const TCommonOptions& options, const TListOutput& output) {
+  if (!options.csv || output.jsonLines) return false;
+  const std::string target = OutputTarget(*options.csv);
+  if (target.empty() || !UserFileWritable(target)) return false;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return false;
+  std::error_code ec;
+  const std::filesystem::path folder =
+      std::filesystem::canonical(std::filesystem::absolute(target, ec).parent_path(), ec);
+  if (ec) return false;
+  const std::filesystem::path source = std::filesystem::canonical(options.source, ec);
+  if (ec) return false;
+  // Inside when every part of the source folder's path begins the folder's.
+  return std::mismatch(source.begin(), source.end(), folder.begin(), folder.end()).first != source.end();
+}
+
+// The check run with its CSV written as the rows come. The file is
+// replaced only once the run has ended and the list may go there; until
+// then it stays as it was.
+int RunCheckStreamed(TCliSession& session, const TCommonOptions& options) {
+  TForm1& form = session.Form();
+  bool ran = false;
+  bool refused = false;
+  std::string error;
+  TIoError failure;
+  const bool written = WriteUserFile(
+      *options.csv,
+      [&](const TByteSink& sink) {
+        TCheckListCsvStream stream(form.StringGrid1, sink);
+        form.listRowSink = [&stream](std::span<const TCellValue> cells) { stream.Row(cells); };
+        ran = session.Run(&TForm1::BitBtn3Click);
+        form.listRowSink = nullptr;
+        if (!ran) return false;
+        refused = !CsvTargetAllowed(form, options.csv, error, &stream.ListedFiles());
+        return !refused && stream.Finish();
+      },
+      &failure);
+  if (!ran) return FinishRun(session, options, false);
+  if (!written) {
+    FinishRun(session, options, false);
+    return RunError(refused ? error : "cannot write the check list: " + failure.Text());
+  }
+  // An interrupted run still hands over the rows it found.
+  return FinishRun(session, options, form.abortFlag == 0 && session.Host().ErrorCount() == 0);
+}
+
 }  // namespace
 
 int RunCheckCommand(const TParsedArgs& args) {
@@ -75,6 +131,7 @@ int RunCheckCommand(const TParsedArgs& args) {
   if (!ReadListOutput(args, options, output, error)) return UsageError(error);
 
   TCliSession session(options);
+  if (StreamsCsv(options, output)) return RunCheckStreamed(session, options);
   if (!session.Run(&TForm1::BitBtn3Click)) return FinishRun(session, options, false);
   TForm1& form = session.Form();
   // An interrupted run still hands over the rows it found.

@@ -143,7 +143,8 @@ bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& f
 }
 
 
-bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file, std::string& error) {
+bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file, std::string& error,
+                      const std::vector<UString>* listedFiles) {
   if (!file) return true;
   TIoError failure;
   // The convert run may create the list's folder (DST) before it is written.
@@ -151,7 +152,9 @@ bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file
     error = "cannot write the check list: " + failure.Text();
     return false;
   }
-  TWriteRules rules({form.Edit1.Text(), form.Edit2.Text()}, false, form.StringGrid1);
+  const TRunFolders folders{form.Edit1.Text(), form.Edit2.Text()};
+  TWriteRules rules =
+      listedFiles ? TWriteRules(folders, false, *listedFiles) : TWriteRules(folders, false, form.StringGrid1);
   if (const auto refusal = rules.CheckListPath(*file)) {
     error = "will not write the check list over " + *file +
             (refusal->kind == TRefusalKind::ListIsTarget ? ": the convert run writes that file"

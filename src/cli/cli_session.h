@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/program_entry.h"
 #include "cli/cli_args.h"
@@ -66,8 +67,10 @@ bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& f
 // Whether the check list may go to `file` after a run over the form's
 // folders and list: never over a listed source file or a destination copy,
 // never into a folder or a block device. Checked before the run's first
-// write. False with `error` set otherwise.
-bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file, std::string& error);
+// write. False with `error` set otherwise. The listed files are those of
+// the form's grid unless `listedFiles` names them.
+bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file, std::string& error,
+                      const std::vector<UString>* listedFiles = nullptr);
 
 // Prints the errors of `error` ("larkspire-cli: ...") and returns
 // kExitFailure.

@@ -44,23 +44,36 @@ std::string TRealPaths::Of(const std::string& path) {
   return real;
 }
 
-TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, const TStringGrid& grid)
-    : m_folders(folders), m_inPlace(inPlace) {
+TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace) : m_folders(folders), m_inPlace(inPlace) {
   m_source = WithDelimiter(m_real.Of(TextToPath(folders.source) + "/."));
   if (!folders.destination.empty()) {
     m_destination = WithDelimiter(m_real.Of(TextToPath(folders.destination) + "/."));
     m_destinationInside = m_destination != m_source && m_destination.starts_with(m_source);
   }
+}
+
+TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, const TStringGrid& grid)
+    : TWriteRules(folders, inPlace) {
   UStringView previous;
   for (int row = 1; row < grid.RowCount(); ++row) {
     const UStringView file = grid.CellView(colFile, row);
     if (file.empty() || SameText(file, previous)) continue;
     previous = file;
-    std::string native = TextToPath(file);
-    std::string real = m_real.Of(native);
-    m_listed.insert(real);
-    m_listedReal.emplace(std::move(native), std::move(real));
+    AddListed(file);
   }
+}
+
+TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, std::span<const UString> listedFiles)
+    : TWriteRules(folders, inPlace) {
+  for (const UString& file : listedFiles)
+    if (!file.empty()) AddListed(file);
+}
+
+void TWriteRules::AddListed(UStringView file) {
+  std::string native = TextToPath(file);
+  std::string real = m_real.Of(native);
+  m_listed.insert(real);
+  m_listedReal.emplace(std::move(native), std::move(real));
 }
 
 bool TWriteRules::InSourceTree(const std::string& real) const {

@@ -6,6 +6,7 @@
 // first write.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,6 +48,8 @@ class TWriteRules {
   // and the user confirmed. The listed files are the file column of every
   // row of `grid`.
   TWriteRules(const TRunFolders& folders, bool inPlace, const TStringGrid& grid);
+  // The same with the listed files given.
+  TWriteRules(const TRunFolders& folders, bool inPlace, std::span<const UString> listedFiles);
 
   // Nullopt when the destination copy of listed `sourcePath` may be
   // written: it is that very file in an in-place run, or it lies outside
@@ -64,6 +67,8 @@ class TWriteRules {
   std::optional<TRefusal> CheckListPath(const std::string& listPath);
 
  private:
+  TWriteRules(const TRunFolders& folders, bool inPlace);
+  void AddListed(UStringView file);
   bool InSourceTree(const std::string& real) const;
 
   TRunFolders m_folders;

@@ -5,6 +5,8 @@
 // through the named accessors below.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +74,11 @@ class TForm1Controls : public TForm {
   TLanguageStaging languageStaging{};
   int languageEntryCount = 0;
   UString savedStyleName;
+  // While set, the check run hands every row it completes to this, in list
+  // order, and StringGrid1 keeps only the count and what was never
+  // completed (the header, an unfinished last row): a front end that only
+  // writes the list out need not hold it.
+  std::function<void(std::span<const TCellValue>)> listRowSink;
   // Filled by the check run, keyed by the listed path (column 3).
   std::unordered_map<UString, TCheckedFile> checkedFiles;
   // Run-log lines about files or folders a run passed over, in order; a

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "analysis/check_list_csv.h"
 #include "analysis/destination.h"
 #include "analysis/scan_test_support.h"
 #include "forms/language_form.h"
@@ -205,6 +206,49 @@ TEST_F(CheckRunTest, WithWorkersAChangedExclusionListIsHeeded) {
   Run(dir.Path());
   EXPECT_EQ(ListedFiles(), (Names{"a.c", "b.c"}));
   EXPECT_EQ(rig.Rows({colCheck}), (std::vector<std::string>{"1", ""}));
+}
+
+// A front end that only writes the list out takes the rows as they come:
+// the CSV it writes is the one the grid would give, whole runs and runs
+// stopped at any point (inside a block comment too), on one thread or with
+// workers, and it knows the listed files without the grid.
+TEST_F(CheckRunTest, ASinkTakesTheRowsTheGridWouldHold) {
+  Write("a.c", "// one\n/* two\n three */ int x; // \"four\"\n/* five\n");
+  Write("b.c", "int plain;\n");
+  Write("sub/c.c", "int y; /* six */ // seven\n/*\n eight\n */\n");
+  Write("sub/empty.c", "");
+  rig.SetExclusions({u"three"});
+  const auto run = [&](int jobs, int stopAt, TCheckListCsvStream* stream) {
+    form.jobs = jobs;
+    int pumps = 0;
+    rig.host.onProcessMessages = [&] {
+      if (++pumps == stopAt) form.abortFlag = 1;
+    };
+    if (stream) form.listRowSink = [stream](std::span<const TCellValue> cells) { stream->Row(cells); };
+    Run(dir.Path());
+    form.listRowSink = nullptr;
+  };
+  for (const int jobs : {1, 3}) {
+    for (const int stopAt : {0, 3, 9, 12, 14, 17, 20, 40}) {
+      SCOPED_TRACE(testing::Message() << "jobs " << jobs << ", stopped at pump " << stopAt);
+      run(jobs, stopAt, nullptr);
+      const std::string expected = CheckListCsv(form.StringGrid1);
+      std::vector<UString> listed;
+      for (int row = 1; row < form.StringGrid1.RowCount(); ++row) {
+        const UString file = form.StringGrid1.Cell(colFile, row);
+        if (!file.empty() && (listed.empty() || listed.back() != file)) listed.push_back(file);
+      }
+      std::string streamed;
+      TCheckListCsvStream stream(form.StringGrid1, [&streamed](std::string_view bytes) {
+        streamed.append(bytes);
+        return true;
+      });
+      run(jobs, stopAt, &stream);
+      EXPECT_TRUE(stream.Finish());
+      EXPECT_EQ(streamed, expected);
+      EXPECT_EQ(stream.ListedFiles(), listed);
+    }
+  }
 }
 
 TEST_F(CheckRunTest, ASecondPressStopsTheRun) {

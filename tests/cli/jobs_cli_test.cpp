@@ -114,7 +114,7 @@ TEST(JobsCli, OneThreadAndFourGiveTheSameListLogAndFiles) {
     SCOPED_TRACE(name);
     struct Run {
       Result check, convert;
-      std::string convertCsv;
+      std::string checkCsv, convertCsv;
       std::map<std::string, std::string> written;
     };
     std::vector<Run> runs;
@@ -123,6 +123,14 @@ TEST(JobsCli, OneThreadAndFourGiveTheSameListLogAndFiles) {
       std::vector<std::string> check = {"check", tree.src, "--jobs", jobs};
       check.insert(check.end(), options.begin(), options.end());
       run.check = RunCli(tree.dir, check);
+      // Written as the rows come, never held: the same list.
+      const std::string checkCsv = tree.dir / (std::string(name) + "-check" + jobs + ".csv");
+      check.insert(check.end(), {"--csv", checkCsv});
+      const Result toFile = RunCli(tree.dir, check);
+      EXPECT_EQ(toFile.status, run.check.status) << toFile.err;
+      EXPECT_EQ(toFile.err, run.check.err);
+      run.checkCsv = ReadBytes(checkCsv);
+      EXPECT_EQ(run.checkCsv, run.check.out);
       const std::string dst = tree.dir / (std::string(name) + "-dst" + jobs);
       const std::string csv = tree.dir / (std::string(name) + "-list" + jobs + ".csv");
       std::vector<std::string> convert = {"convert", tree.src, dst, "--csv", csv, "--verbose", "--jobs", jobs};

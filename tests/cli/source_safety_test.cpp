@@ -112,6 +112,15 @@ TEST(SourceSafety, LayoutsThatWouldWriteIntoTheSourceAreRefusedBeforeAnyWrite) {
          return std::vector<std::string>{"check", d + "/proj", "--csv", d + "/list.csv"};
        },
        "it is a file of the source tree"},
+      {"--csv naming the file outside SRC that a listed link points to",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/outside/real.c", "int a; // c\n");
+         fs::create_directories(d + "/proj");
+         fs::create_symlink("../outside/real.c", d + "/proj/link.c");
+         guarded = d + "/outside";
+         return std::vector<std::string>{"check", d + "/proj", "--csv", d + "/outside/real.c"};
+       },
+       "it is a file of the source tree"},
       {"--csv naming a file the convert run writes",
        [](const std::string& d, std::string& guarded) {
          WriteBytes(d + "/proj/a.c", "int a; // c\n");
@@ -308,6 +317,45 @@ TEST(SourceSafety, StopSignalsEndTheRunCleanly) {
       ++written;
     }
     EXPECT_LT(written, 1500);
+  }
+}
+
+// A stopped check hands over the rows it found, and its list, written as
+// the run went on, replaces the file only at the end: whole lines, the
+// empty last row, no temporary file left.
+TEST(SourceSafety, AStoppedCheckWritesTheRowsFoundAsAWholeList) {
+  TempDir dir;
+  std::string body;
+  for (int i = 0; i < 400; ++i) body += "int v" + std::to_string(i) + "; // note " + std::to_string(i) + "\n";
+  for (int i = 0; i < 1500; ++i) WriteBytes(dir / ("proj/f" + std::to_string(i) + ".c"), body);
+  const std::string list = dir / "list.csv";
+  const Result full = RunCli(dir, {"check", dir / "proj", "--csv", list});
+  ASSERT_EQ(full.status, 0) << full.err;
+  const std::string whole = ReadBytes(list);
+  const pid_t pid = SpawnCli(dir, {"check", dir / "proj", "--csv", list});
+  ASSERT_GT(pid, 0);
+  // Signalled once the list being written has its first bytes.
+  const auto writing = [&] {
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+      if (entry.path().extension() == ".tmp" && entry.file_size() > 0) return true;
+    return false;
+  };
+  for (int wait = 0; wait < 6000 && !writing(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(pid, SIGTERM);
+  const Result r = WaitCli(dir, pid);
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  const std::string partial = ReadBytes(list);
+  const std::string emptyRow = "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\r\n";
+  ASSERT_TRUE(partial.ends_with(emptyRow));
+  // Finished before the signal came, or stopped with a part of the list.
+  if (r.status == 0) {
+    EXPECT_EQ(partial, whole);
+  } else {
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("中断しました"), std::string::npos) << r.err;
+    EXPECT_LT(partial.size(), whole.size());
+    EXPECT_TRUE(whole.starts_with(partial.substr(0, partial.size() - emptyRow.size())));
   }
 }
 
