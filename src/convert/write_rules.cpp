@@ -65,8 +65,14 @@ TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, const TString
 
 TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, std::span<const UString> listedFiles)
     : TWriteRules(folders, inPlace) {
-  for (const UString& file : listedFiles)
+  m_unresolved = listedFiles;
+}
+
+const std::unordered_set<std::string>& TWriteRules::Listed() {
+  for (const UString& file : m_unresolved)
     if (!file.empty()) AddListed(file);
+  m_unresolved = {};
+  return m_listed;
 }
 
 void TWriteRules::AddListed(UStringView file) {
@@ -86,12 +92,13 @@ std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
   const std::string real = m_real.Of(target);
   const auto refusal = [&](TRefusalKind kind) { return TRefusal{kind, UString(sourcePath), PathToText(target)}; };
   const std::string source = TextToPath(sourcePath);
+  Listed();
   const auto listed = m_listedReal.find(source);
   if (real == (listed != m_listedReal.end() ? listed->second : m_real.Of(source))) {
     if (m_inPlace) return std::nullopt;
     return refusal(TRefusalKind::TargetIsListed);
   }
-  if (m_listed.contains(real)) return refusal(TRefusalKind::TargetIsListed);
+  if (Listed().contains(real)) return refusal(TRefusalKind::TargetIsListed);
   if (InSourceTree(real)) return refusal(TRefusalKind::TargetInSource);
   return std::nullopt;
 }
@@ -114,15 +121,20 @@ std::optional<TRefusal> TWriteRules::CheckListPath(const std::string& listPath) 
   if (target.empty()) return std::nullopt;
   const std::string real = m_real.Of(target);
   const UString pathText = PathToText(listPath);
-  if (m_listed.contains(real)) return TRefusal{TRefusalKind::ListIsSource, pathText, pathText};
+  // A listed file exists (it was read), so a place where nothing is cannot
+  // be one: the listed files are resolved only when it matters.
+  struct stat st {};
+  const bool exists = ::stat(real.c_str(), &st) == 0;
+  if (exists && Listed().contains(real)) return TRefusal{TRefusalKind::ListIsSource, pathText, pathText};
   if (!m_destination.empty() && !m_inPlace && WithDelimiter(real).starts_with(m_destination)) {
     // Below the destination: is it where a listed file's copy goes?
     const UString relative = PathToText(real.substr(m_destination.size()));
     const std::string sourceSide = m_real.Of(m_source + TextToPath(relative));
-    if (m_listed.contains(sourceSide)) return TRefusal{TRefusalKind::ListIsTarget, pathText, pathText};
+    struct stat source {};
+    if (::stat(sourceSide.c_str(), &source) == 0 && Listed().contains(sourceSide))
+      return TRefusal{TRefusalKind::ListIsTarget, pathText, pathText};
   }
-  struct stat st {};
-  if (InSourceTree(real) && ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !IsEarlierCheckList(real))
+  if (InSourceTree(real) && exists && S_ISREG(st.st_mode) && !IsEarlierCheckList(real))
     return TRefusal{TRefusalKind::ListIsSource, pathText, pathText};
   return std::nullopt;
 }

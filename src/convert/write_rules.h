@@ -48,7 +48,7 @@ class TWriteRules {
   // and the user confirmed. The listed files are the file column of every
   // row of `grid`.
   TWriteRules(const TRunFolders& folders, bool inPlace, const TStringGrid& grid);
-  // The same with the listed files given.
+  // The same with the listed files given, which must outlive the rules.
   TWriteRules(const TRunFolders& folders, bool inPlace, std::span<const UString> listedFiles);
 
   // Nullopt when the destination copy of listed `sourcePath` may be
@@ -69,6 +69,8 @@ class TWriteRules {
  private:
   TWriteRules(const TRunFolders& folders, bool inPlace);
   void AddListed(UStringView file);
+  // The real paths of the listed files, resolved on first use.
+  const std::unordered_set<std::string>& Listed();
   bool InSourceTree(const std::string& real) const;
 
   TRunFolders m_folders;
@@ -78,6 +80,7 @@ class TWriteRules {
   std::string m_destination;  // real destination folder with a trailing "/", or empty
   bool m_destinationInside = false;
   std::unordered_set<std::string> m_listed;  // real paths of the listed files
+  std::span<const UString> m_unresolved;     // given listed files not yet in m_listed
   // Each listed file's real path by its own, as resolved for m_listed.
   std::unordered_map<std::string, std::string> m_listedReal;
 };
