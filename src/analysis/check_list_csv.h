@@ -39,7 +39,8 @@ class TCheckListCsvStream {
   // After the run: the rows the grid still holds (the empty last row),
   // then every byte to the sink. False when the sink refused some.
   bool Finish();
-  // The files the rows name, each once, in list order.
+  // The files the rows name, each once, in list order (complete after
+  // Finish).
   const std::vector<UString>& ListedFiles() const { return m_files; }
 
  private:

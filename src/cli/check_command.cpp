@@ -105,9 +105,11 @@ int RunCheckStreamed(TCliSession& session, const TCommonOptions& options) {
         form.listRowSink = [&stream](std::span<const TCellValue> cells) { stream.Row(cells); };
         ran = session.Run(&TForm1::BitBtn3Click);
         form.listRowSink = nullptr;
-        if (!ran) return false;
+        // The last bytes still go to the temporary file; the rules then
+        // see every listed file, the unfinished last row's too.
+        if (!ran || !stream.Finish()) return false;
         refused = !CsvTargetAllowed(form, options.csv, error, &stream.ListedFiles());
-        return !refused && stream.Finish();
+        return !refused;
       },
       &failure);
   if (!ran) return FinishRun(session, options, false);
