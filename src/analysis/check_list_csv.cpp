@@ -211,7 +211,7 @@ bool TCheckListCsvStream::Finish() {
 }
 
 void TCheckListCsvStream::Listed(UStringView file) {
-  if (!file.empty() && (m_files.empty() || m_files.back() != file)) m_files.emplace_back(file);
+  if (!file.empty() && (m_files.empty() || !SameText(m_files.back(), file))) m_files.emplace_back(file);
 }
 
 void TCheckListCsvStream::Encode(int first, int last) {
@@ -220,7 +220,8 @@ void TCheckListCsvStream::Encode(int first, int last) {
 }
 
 void TCheckListCsvStream::Send() {
-  if (!m_failed && !Hand(m_state->buffer, m_sink)) m_failed = true;
+  // One write per block: the sink is a file.
+  if (!m_failed && !m_state->buffer.View().empty() && !m_sink(m_state->buffer.View())) m_failed = true;
   m_state->buffer.Clear();
 }
 

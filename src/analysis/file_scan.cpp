@@ -419,12 +419,13 @@ class TOpenRow {
   // stopped walk left it unfinished) is completed in the grid first, so
   // the sink sees what the grid would hold, and is emptied again.
   void Hand(int row, std::span<const TCellValue> named) {
-    UStringView views[kCheckListColumns];
-    if (m_grid.RowViews(row, views, kCheckListColumns) == 0) {
+    UStringView first;
+    if (m_grid.RowViews(row, &first, 1) == 0) {
       m_sink(named);
       return;
     }
     m_grid.SetCells(row, named, kFileCells);
+    UStringView views[kCheckListColumns];
     const std::size_t held = m_grid.RowViews(row, views, kCheckListColumns);
     // Copied: the views die with the row.
     std::vector<UString> texts(views, views + held);
