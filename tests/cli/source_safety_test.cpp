@@ -329,9 +329,10 @@ TEST(SourceSafety, AStoppedCheckWritesTheRowsFoundAsAWholeList) {
   for (int i = 0; i < 400; ++i) body += "int v" + std::to_string(i) + "; // note " + std::to_string(i) + "\n";
   for (int i = 0; i < 1500; ++i) WriteBytes(dir / ("proj/f" + std::to_string(i) + ".c"), body);
   const std::string list = dir / "list.csv";
-  const Result full = RunCli(dir, {"check", dir / "proj", "--csv", list});
+  // The whole list as held and written at the end.
+  const Result full = RunCli(dir, {"check", dir / "proj"});
   ASSERT_EQ(full.status, 0) << full.err;
-  const std::string whole = ReadBytes(list);
+  const std::string whole = full.out;
   const pid_t pid = SpawnCli(dir, {"check", dir / "proj", "--csv", list});
   ASSERT_GT(pid, 0);
   // Signalled once the list being written has its first bytes.
@@ -355,7 +356,24 @@ TEST(SourceSafety, AStoppedCheckWritesTheRowsFoundAsAWholeList) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("中断しました"), std::string::npos) << r.err;
     EXPECT_LT(partial.size(), whole.size());
-    EXPECT_TRUE(whole.starts_with(partial.substr(0, partial.size() - emptyRow.size())));
+    // The rows before the file in hand when the run stopped are the whole
+    // list's; that file's own rows end where its walk stopped (stopped
+    // before its first comment, it is listed as a file without).
+    std::vector<std::string> lines;
+    const std::string rows = partial.substr(0, partial.size() - emptyRow.size());
+    for (std::size_t at = 0, end; (end = rows.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(rows.substr(at, end + 2 - at));
+    // The file a line names: its third field.
+    const auto fileOf = [](const std::string& line) {
+      std::size_t at = 0;
+      for (int field = 0; field < 2; ++field) at = line.find("\",\"", at) + 3;
+      return line.substr(at, line.find('"', at) - at);
+    };
+    const std::string inHand = fileOf(lines.back());
+    while (lines.size() > 1 && fileOf(lines.back()) == inHand) lines.pop_back();
+    std::string before;
+    for (const std::string& line : lines) before += line;
+    EXPECT_TRUE(whole.starts_with(before));
   }
 }
 
