@@ -62,10 +62,21 @@ std::string OutputFolderInsideSource(const TRunFolders& folders) {
   return destination.starts_with(source) ? destination : std::string();
 }
 
-int IntCell(const TStringGrid& grid, int col, int row) {
-  const std::int64_t value = StrToIntDef(grid.CellView(col, row), 0);
+int IntCell(UStringView cell) {
+  const std::int64_t value = StrToIntDef(cell, 0);
   return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
 }
+
+int IntCell(const TStringGrid& grid, int col, int row) { return IntCell(grid.CellView(col, row)); }
+
+// A row's cells in place, read at once; empty past the cells it holds.
+struct TRowCells {
+  UStringView cell[kCheckListColumns];
+  TRowCells(const TStringGrid& grid, int row) {
+    for (std::size_t col = grid.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
+  }
+  UStringView operator[](int col) const { return cell[static_cast<std::size_t>(col)]; }
+};
 
 // A listed file as read ahead of its turn, with the stamp taken before the
 // reading and the line-break name it was normalised by.
@@ -189,7 +200,7 @@ class TConvertRun {
   // output (into a folder below itself) or overwrites it mid-run.
   bool IsEarlierOutput(int row);
   // Each answers false when the run has ended.
-  bool HandleTickedRow(int row);
+  bool HandleTickedRow(int row, const TRowCells& cells);
   // Moves the run on to the next listed file: writes the previous one,
   // then loads this one when it is still what the check listed.
   bool FileChange(int row, const UString& path);
@@ -259,9 +270,10 @@ TConvertResult TConvertRun::Run() {
       m_grid.SetTopRow(std::max(1, std::min(place, m_grid.RowCount() - m_grid.VisibleRowCount())));
       m_form.host.ProcessMessages();
       if (m_form.abortFlag != 0) return AbortEnd();
-      if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
+      const TRowCells cells(m_grid, row);
+      if (cells[colCheck] != u"1" || cells[colFile].empty()) continue;
       if (IsEarlierOutput(row)) continue;
-      if (!HandleTickedRow(row)) return m_ended;
+      if (!HandleTickedRow(row, cells)) return m_ended;
     }
     if (m_form.abortFlag != 0) return AbortEnd();
     if (!m_loadedPath.empty() && !m_copied && !Flush(false)) return m_ended;
@@ -390,15 +402,15 @@ bool TConvertRun::IsEarlierOutput(int row) {
   return m_checkedIsOutput;
 }
 
-bool TConvertRun::HandleTickedRow(int row) {
-  const bool sameFile = !m_loadedPath.empty() && m_grid.CellEquals(colFile, row, m_loadedPath);
-  if (!sameFile && !FileChange(row, m_grid.Cell(colFile, row))) return false;
+bool TConvertRun::HandleTickedRow(int row, const TRowCells& cells) {
+  const bool sameFile = !m_loadedPath.empty() && SameText(cells[colFile], m_loadedPath);
+  if (!sameFile && !FileChange(row, UString(cells[colFile]))) return false;
   const UString& path = m_loadedPath;
   // Assigned in place: the same few names on every row.
-  m_encoding.assign(m_grid.CellView(colEncoding, row));
-  m_lineBreak.assign(m_grid.CellView(colLineBreak, row));
-  m_eof.assign(m_grid.CellView(colEof, row));
-  const UStringView marker = m_grid.CellView(colMarker, row);
+  m_encoding.assign(cells[colEncoding]);
+  m_lineBreak.assign(cells[colLineBreak]);
+  m_eof.assign(cells[colEof]);
+  const UStringView marker = cells[colMarker];
   if (marker == kNoComment || !WriterProducesEncoding(m_encoding)) {
     TIoError error;
     if (!CopyUnchangedFile(m_folders, path, &error)) {
@@ -411,8 +423,8 @@ bool TConvertRun::HandleTickedRow(int row) {
   }
   // Cut ahead on a worker, row for row as here.
   if (m_preparedBytes) return true;
-  m_removal.HandleRow({IntCell(m_grid, colStartLine, row), IntCell(m_grid, colEndLine, row),
-                       IntCell(m_grid, colStartPos, row), IntCell(m_grid, colEndPos, row), UString(marker)});
+  m_removal.HandleRow({IntCell(cells[colStartLine]), IntCell(cells[colEndLine]), IntCell(cells[colStartPos]),
+                       IntCell(cells[colEndPos]), UString(marker)});
   return true;
 }
 
