@@ -185,9 +185,6 @@ void TCheckListCsvStream::Row(std::span<const TCellValue> cells) {
   // The header goes first, as the run has set it.
   if (m_next == 0) Encode(0, 1);
   ++m_next;
-  for (const TCellValue& cell : cells)
-    if (cell.col == colFile) Listed(cell.text);
-  if (m_failed) return;
   const auto columns = static_cast<std::size_t>(m_grid.ColCount());
   std::vector<UStringView>& views = m_state->views;
   views.assign(columns, UStringView());
@@ -198,6 +195,8 @@ void TCheckListCsvStream::Row(std::span<const TCellValue> cells) {
     views[col] = cell.text;
     held = std::max(held, col + 1);
   }
+  if (colFile < held) Listed(views[colFile]);
+  if (m_failed) return;
   EncodeRow(views.data(), held, columns, m_state->text, m_state->buffer);
   if (m_state->buffer.View().size() >= kFlushBytes) Send();
 }

@@ -425,12 +425,11 @@ class TOpenRow {
       return;
     }
     m_grid.SetCells(row, named, kFileCells);
+    // The views hold until the row is emptied, after the sink took them.
     UStringView views[kCheckListColumns];
     const std::size_t held = m_grid.RowViews(row, views, kCheckListColumns);
-    // Copied: the views die with the row.
-    std::vector<UString> texts(views, views + held);
     TCellValue whole[kCheckListColumns];
-    for (std::size_t col = 0; col < held; ++col) whole[col] = {static_cast<int>(col), texts[col]};
+    for (std::size_t col = 0; col < held; ++col) whole[col] = {static_cast<int>(col), views[col]};
     m_sink(std::span<const TCellValue>(whole, held));
     m_grid.ClearCells(row, row + 1, 0);
   }

@@ -2,7 +2,6 @@
 // JSON lines.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,13 +79,11 @@ bool StreamsCsv(const TCommonOptions& options, const TListOutput& output) {
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return false;
   std::error_code ec;
-  const std::filesystem::path folder =
-      std::filesystem::canonical(std::filesystem::absolute(target, ec).parent_path(), ec);
+  const std::string folder =
+      std::filesystem::canonical(std::filesystem::absolute(target, ec).parent_path(), ec).string();
   if (ec) return false;
-  const std::filesystem::path source = std::filesystem::canonical(options.source, ec);
-  if (ec) return false;
-  // Inside when every part of the source folder's path begins the folder's.
-  return std::mismatch(source.begin(), source.end(), folder.begin(), folder.end()).first != source.end();
+  const std::string source = std::filesystem::canonical(options.source, ec).string();
+  return !ec && !WithDelimiter(folder).starts_with(WithDelimiter(source));
 }
 
 // The check run with its CSV written as the rows come. The file is

@@ -67,8 +67,6 @@ int IntCell(UStringView cell) {
   return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
 }
 
-int IntCell(const TStringGrid& grid, int col, int row) { return IntCell(grid.CellView(col, row)); }
-
 // A row's cells in place, read at once; empty past the cells it holds.
 struct TRowCells {
   UStringView cell[kCheckListColumns];
@@ -76,6 +74,12 @@ struct TRowCells {
     for (std::size_t col = grid.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
   }
   UStringView operator[](int col) const { return cell[static_cast<std::size_t>(col)]; }
+  bool Ticked() const { return cell[colCheck] == u"1" && !cell[colFile].empty(); }
+  // The comment the row names, as the cut takes it.
+  TRemovalRow Removal() const {
+    return {IntCell(cell[colStartLine]), IntCell(cell[colEndLine]), IntCell(cell[colStartPos]),
+            IntCell(cell[colEndPos]), UString(cell[colMarker])};
+  }
 };
 
 // A listed file as read ahead of its turn, with the stamp taken before the
@@ -271,7 +275,7 @@ TConvertResult TConvertRun::Run() {
       m_form.host.ProcessMessages();
       if (m_form.abortFlag != 0) return AbortEnd();
       const TRowCells cells(m_grid, row);
-      if (cells[colCheck] != u"1" || cells[colFile].empty()) continue;
+      if (!cells.Ticked()) continue;
       if (IsEarlierOutput(row)) continue;
       if (!HandleTickedRow(row, cells)) return m_ended;
     }
@@ -379,15 +383,14 @@ std::optional<TCutPlan> TConvertRun::PlanCut(int first, const TRemovalOptions& o
   // The rows HandleTickedRow will see for this file: up to the next ticked
   // row of another file.
   for (int row = first; row < m_grid.RowCount(); ++row) {
-    if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
-    if (!m_grid.CellEquals(colFile, row, path)) break;
-    const UStringView marker = m_grid.CellView(colMarker, row);
-    plan.encoding.assign(m_grid.CellView(colEncoding, row));
-    if (marker == kNoComment || !WriterProducesEncoding(plan.encoding)) return std::nullopt;
-    plan.lineBreak.assign(m_grid.CellView(colLineBreak, row));
-    plan.eof.assign(m_grid.CellView(colEof, row));
-    plan.rows.push_back({IntCell(m_grid, colStartLine, row), IntCell(m_grid, colEndLine, row),
-                         IntCell(m_grid, colStartPos, row), IntCell(m_grid, colEndPos, row), UString(marker)});
+    const TRowCells cells(m_grid, row);
+    if (!cells.Ticked()) continue;
+    if (!SameText(cells[colFile], path)) break;
+    plan.encoding.assign(cells[colEncoding]);
+    if (cells[colMarker] == kNoComment || !WriterProducesEncoding(plan.encoding)) return std::nullopt;
+    plan.lineBreak.assign(cells[colLineBreak]);
+    plan.eof.assign(cells[colEof]);
+    plan.rows.push_back(cells.Removal());
   }
   return plan;
 }
@@ -423,8 +426,7 @@ bool TConvertRun::HandleTickedRow(int row, const TRowCells& cells) {
   }
   // Cut ahead on a worker, row for row as here.
   if (m_preparedBytes) return true;
-  m_removal.HandleRow({IntCell(cells[colStartLine]), IntCell(cells[colEndLine]), IntCell(cells[colStartPos]),
-                       IntCell(cells[colEndPos]), UString(marker)});
+  m_removal.HandleRow(cells.Removal());
   return true;
 }
 

@@ -92,13 +92,13 @@ std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
   const std::string real = m_real.Of(target);
   const auto refusal = [&](TRefusalKind kind) { return TRefusal{kind, UString(sourcePath), PathToText(target)}; };
   const std::string source = TextToPath(sourcePath);
-  Listed();
+  const std::unordered_set<std::string>& listedReals = Listed();
   const auto listed = m_listedReal.find(source);
   if (real == (listed != m_listedReal.end() ? listed->second : m_real.Of(source))) {
     if (m_inPlace) return std::nullopt;
     return refusal(TRefusalKind::TargetIsListed);
   }
-  if (Listed().contains(real)) return refusal(TRefusalKind::TargetIsListed);
+  if (listedReals.contains(real)) return refusal(TRefusalKind::TargetIsListed);
   if (InSourceTree(real)) return refusal(TRefusalKind::TargetInSource);
   return std::nullopt;
 }
