@@ -84,7 +84,7 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   // all measured slower: it reads ahead and the lines are walked here,
   // line by line, as ever.
   const unsigned workers = WorkerCount(form.jobs);
-  const bool walkAhead = workers > 1;
+  const bool walkAhead = workers > 1 || form.fileListed;
   std::shared_ptr<const std::vector<UString>> exclusions;
   if (walkAhead) {
     const std::span<const UString> now = ExclusionStrings(form);

@@ -583,13 +583,17 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   const std::span<const UString> exclusions = ExclusionStrings(form);
   if (input.exclusions && std::ranges::equal(*input.exclusions, exclusions)) {
     ApplyRowSteps(form, facts, markers, input.steps, true);
-    return;
+  } else {
+    // Kept from file to file: a growing list of steps per file cost more
+    // than the walk that fills it.
+    thread_local std::vector<TRowStep> steps;
+    steps.clear();
+    TLineWalk walk(&form, {}, markers, steps);
+    if (lexing) walk.RunSpans(input.lines, input.spans);
+    else walk.Run(input.lines, input.found);
+    ApplyRowSteps(form, facts, markers, steps, false);
   }
-  std::vector<TRowStep> steps;
-  TLineWalk walk(&form, {}, markers, steps);
-  if (lexing) walk.RunSpans(input.lines, input.spans);
-  else walk.Run(input.lines, input.found);
-  ApplyRowSteps(form, facts, markers, steps, false);
+  if (form.fileListed) form.fileListed(pathText, loaded, input.lines);
 }
 
 }  // namespace larkspire

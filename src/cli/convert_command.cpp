@@ -1,12 +1,15 @@
 // larkspire-cli convert SRC DST: the check run with every box at its
 // default, the bulk marking of the given bulk flags, the other boxes from
 // their flags, then the convert-and-save run.
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "cli/cli_session.h"
 #include "cli/commands.h"
 #include "convert/convert_run.h"
+#include "convert/convert_staging.h"
 #include "convert/list_load.h"
 
 namespace larkspire::cli {
@@ -88,6 +91,20 @@ std::string ListConflict(const TParsedArgs& args) {
   return {};
 }
 
+// Nobody sees the list between the check and the convert: neither written
+// (--csv) nor read (--list), nor marked by the bulk flags. Then the check
+// stages the files for the convert instead of filling the list.
+bool ConvertsStaged(const TParsedArgs& args, const TCommonOptions& options) {
+  if (args.Value(kOptList.name) || options.csv) return false;
+  return std::ranges::none_of(kBulkFlags, [&args](const TBulkFlag& flag) { return args.Flag(flag.option->name); });
+}
+
+void SetStateFlags(TForm1& form, const TParsedArgs& args) {
+  for (const TStateFlag& flag : kStateFlags) {
+    if (args.Flag(flag.option->name)) (form.*flag.box).SetChecked(flag.checkedWhenGiven);
+  }
+}
+
 // Without --verbose the log is not shown: one line per folder of what
 // was copied besides the listed files.
 void PrintCopiedOthers(const TForm1& form) {
@@ -117,6 +134,14 @@ int RunConvertCommand(const TParsedArgs& parsed) {
 
   TCliSession session(options);
   TForm1& form = session.Form();
+  std::optional<TConvertStaging> staging;
+  if (ConvertsStaged(args, options)) {
+    // These boxes shape the cut, which then happens during the check; the
+    // check itself reads none of them.
+    SetStateFlags(form, args);
+    staging.emplace(form);
+    staging->Attach();
+  }
   if (!MakeList(session, args)) return FinishRun(session, options, false);
   if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return FinishRun(session, options, false);
   // The list's place is checked before the run's first write.
@@ -126,12 +151,11 @@ int RunConvertCommand(const TParsedArgs& parsed) {
   for (const TBulkFlag& flag : kBulkFlags) {
     if (args.Flag(flag.option->name)) (form.*flag.box).Click();
   }
-  for (const TStateFlag& flag : kStateFlags) {
-    if (args.Flag(flag.option->name)) (form.*flag.box).SetChecked(flag.checkedWhenGiven);
-  }
+  SetStateFlags(form, args);
 
   TConvertResult result = TConvertResult::Failed;
-  const bool ok = RunHandler(session.Host(), [&] { result = ConvertRun(form); });
+  const bool ok =
+      RunHandler(session.Host(), [&] { result = staging ? ConvertStaged(form, *staging) : ConvertRun(form); });
   session.Host().Finish();
   if (!options.verbose) PrintCopiedOthers(form);
   if (!ok) return FinishRun(session, options, false);

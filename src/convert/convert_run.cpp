@@ -13,6 +13,7 @@
 
 #include "analysis/check_list.h"
 #include "analysis/line_ops.h"
+#include "convert/convert_staging.h"
 #include "convert/copy_others.h"
 #include "convert/removal.h"
 #include "convert/write_rules.h"
@@ -62,11 +63,6 @@ std::string OutputFolderInsideSource(const TRunFolders& folders) {
   return destination.starts_with(source) ? destination : std::string();
 }
 
-int IntCell(UStringView cell) {
-  const std::int64_t value = StrToIntDef(cell, 0);
-  return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
-}
-
 // A row's cells in place, read at once; empty past the cells it holds.
 struct TRowCells {
   UStringView cell[kCheckListColumns];
@@ -77,9 +73,26 @@ struct TRowCells {
   bool Ticked() const { return cell[colCheck] == u"1" && !cell[colFile].empty(); }
   // The comment the row names, as the cut takes it.
   TRemovalRow Removal() const {
-    return {IntCell(cell[colStartLine]), IntCell(cell[colEndLine]), IntCell(cell[colStartPos]),
-            IntCell(cell[colEndPos]), UString(cell[colMarker])};
+    return {RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]), RemovalNumber(cell[colStartPos]),
+            RemovalNumber(cell[colEndPos]), UString(cell[colMarker])};
   }
+};
+
+// A ticked row as the run handles it, from the grid or from a staged file.
+struct TListedRow {
+  UStringView path, encoding, lineBreak, eof, modified, size, marker;
+  const TRowCells* cells = nullptr;
+  const TStagedFile* file = nullptr;
+  const TStagedFile::TRow* staged = nullptr;
+
+  explicit TListedRow(const TRowCells& row)
+      : path(row[colFile]), encoding(row[colEncoding]), lineBreak(row[colLineBreak]), eof(row[colEof]),
+        modified(row[colModified]), size(row[colSize]), marker(row[colMarker]), cells(&row) {}
+  TListedRow(const TStagedFile& staging, const TStagedFile::TRow& row)
+      : path(staging.path), encoding(staging.encoding), lineBreak(staging.lineBreak), eof(staging.eof),
+        modified(staging.modified), size(staging.size), marker(staging.markers[row.marker]), file(&staging),
+        staged(&row) {}
+  TRemovalRow Removal() const { return cells ? cells->Removal() : file->Removal(*staged); }
 };
 
 // A listed file as read ahead of its turn, with the stamp taken before the
@@ -119,16 +132,11 @@ TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
 void CutAhead(TConvertInput& input, const TCutPlan& plan, const std::atomic<bool>& cancel) {
   const auto keepGoing = [&cancel] { return !cancel.load(std::memory_order_relaxed); };
   auto removal = std::make_shared<TCommentRemoval>(plan.options, keepGoing);
-  const std::string& raw = input.loaded->rawBytes;
-  const bool endsWithBreak = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
   removal->Load(input.markers, std::move(input.loaded->text), input.lexing,
                 input.lexing ? std::optional(std::move(input.lexed)) : std::nullopt);
   for (const TRemovalRow& row : plan.rows) removal->HandleRow(row);
-  removal->PassRest(false);
-  const UStringView eof = endsWithBreak ? UStringView(plan.eof) : UStringView(u"NONE");
-  if (keepGoing())
-    input.bytes = BuildConvertedBytes(removal->Output(), plan.encoding, plan.lineBreak, eof, plan.joinLines,
-                                      keepGoing, TSourceText{raw, removal->Text()});
+  input.bytes = FinishCut(*removal, input.loaded->rawBytes, plan.encoding, plan.lineBreak, plan.eof, plan.joinLines,
+                          keepGoing);
   if (input.bytes) {
     input.removal = std::move(removal);
     return;
@@ -173,8 +181,10 @@ bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
 
 class TConvertRun {
  public:
-  TConvertRun(TForm1Controls& form, TRunFolders folders, bool inPlace)
-      : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_inPlace(inPlace), m_removal(form) {
+  // With `staging`, the run takes its files from there instead of the grid.
+  TConvertRun(TForm1Controls& form, TRunFolders folders, bool inPlace, TConvertStaging* staging)
+      : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_inPlace(inPlace), m_removal(form),
+        m_staging(staging) {
     m_outputFolder = OutputFolderInsideSource(m_folders);
   }
   // Workers still cutting stop at their next line.
@@ -187,14 +197,29 @@ class TConvertRun {
   // listed files, checked by the same rules before anything is written.
   // False after the refusal's message.
   bool OthersAllowed();
+  // Nothing is listed.
+  bool ListEmpty() const { return m_staging ? m_staging->Empty() : CheckListIsEmpty(m_grid); }
   TConvertResult Run();
 
  private:
+  // The files whose destination copies the run writes, in list order, each
+  // once per run of its rows, earlier output left out.
+  template <typename Each>
+  void ForEachTickedFile(Each each);
+  // The refusal of `rules`, if any, as a log line and a box: false then.
+  bool Allowed(const std::optional<TRefusal>& refusal);
   // A failure of the file system, named with its file and reason.
   void ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown);
+  // The ticked rows in list order, each handed to HandleTickedRow; false
+  // when the run has ended.
+  bool HandleGridRows();
+  bool HandleStagedRows();
   // The files the run will load, in order, read ahead on worker threads;
   // with more than one, also cut and encoded.
   void StartReadingAhead();
+  // The same for the staged files that were not cut during the check.
+  void StartReadingStagedAhead();
+  void StartReader(std::vector<TReadAhead<TConvertInput>::TRequest> requests, unsigned workers);
   // The cut of the rows from `first` on that belong to its file: nullopt
   // when one of them is to be copied unchanged instead.
   std::optional<TCutPlan> PlanCut(int first, const TRemovalOptions& options, bool joinLines);
@@ -202,12 +227,12 @@ class TConvertRun {
   // inside the source folder: the output of an earlier run that a later
   // check listed. It is passed over, so the run never converts its own
   // output (into a folder below itself) or overwrites it mid-run.
-  bool IsEarlierOutput(int row);
+  bool IsEarlierOutput(UStringView path);
   // Each answers false when the run has ended.
-  bool HandleTickedRow(int row, const TRowCells& cells);
+  bool HandleTickedRow(const TListedRow& row);
   // Moves the run on to the next listed file: writes the previous one,
   // then loads this one when it is still what the check listed.
-  bool FileChange(int row, const UString& path);
+  bool FileChange(const TListedRow& row);
   // The listed file lies below the source folder and is a file.
   bool ListedFilePresent(const UString& path);
   struct TListedFile {
@@ -216,12 +241,13 @@ class TConvertRun {
     std::optional<TCommentRemoval::TLexed> lexed;  // when read ahead with the same reading
     std::shared_ptr<TCommentRemoval> removal;      // cut ahead, with...
     std::optional<std::string> bytes;              // ...the file to write
+    std::string staged;                            // or the file written, to move into place
   };
   // The file's text and the hash of its bytes: read ahead when the worker
   // read this very file, else read now. nullopt after the failure's message.
-  std::optional<TListedFile> LoadListedFile(int row, const UString& path, const FileStamp& stamp,
-                                            const TLexing& lexing, const TMarkerSet& markers);
-  bool ChangeCheck(int row, const UString& path, const FileStamp& stamp);
+  std::optional<TListedFile> LoadListedFile(const TListedRow& row, const FileStamp& stamp, const TLexing& lexing,
+                                            const TMarkerSet& markers);
+  bool ChangeCheck(const TListedRow& row, const FileStamp& stamp);
   // The content read now is what the check read (when the check run saw
   // the file in this session).
   bool ContentCheck(const UString& path, std::uint64_t contentHash);
@@ -241,8 +267,6 @@ class TConvertRun {
   // The loaded file's bytes (line breaks normalised): the writer puts back
   // ISO-2022-JP lines as they were read.
   std::string m_rawBytes;
-  // The loaded file's last byte is a CR or an LF.
-  bool m_endsWithBreak = false;
   // The canonical destination folder with a trailing "/" when it lies
   // strictly inside the source folder; empty otherwise.
   std::string m_outputFolder;
@@ -258,8 +282,14 @@ class TConvertRun {
   // again.
   std::shared_ptr<TCommentRemoval> m_preparedRemoval;
   std::optional<std::string> m_preparedBytes;
+  // Or written during the check, to be moved into place.
+  std::string m_preparedStaged;
+  bool Prepared() const { return m_preparedBytes || !m_preparedStaged.empty(); }
   // How the run ended when a step answered false.
   TConvertResult m_ended = TConvertResult::Failed;
+  TConvertStaging* m_staging;
+  // The staged file whose rows the run is handling.
+  TStagedFile* m_stagedFile = nullptr;
 };
 
 TConvertResult TConvertRun::Run() {
@@ -267,18 +297,7 @@ TConvertResult TConvertRun::Run() {
   m_form.Memo3.Clear();
   m_form.abortFlag = 0;
   try {
-    StartReadingAhead();
-    for (int row = 1; row < m_grid.RowCount(); ++row) {
-      // Follows the row where it is shown (the user may have sorted the list).
-      const int place = m_grid.PlaceOf(row);
-      m_grid.SetTopRow(std::max(1, std::min(place, m_grid.RowCount() - m_grid.VisibleRowCount())));
-      m_form.host.ProcessMessages();
-      if (m_form.abortFlag != 0) return AbortEnd();
-      const TRowCells cells(m_grid, row);
-      if (!cells.Ticked()) continue;
-      if (IsEarlierOutput(row)) continue;
-      if (!HandleTickedRow(row, cells)) return m_ended;
-    }
+    if (!(m_staging ? HandleStagedRows() : HandleGridRows())) return m_ended;
     if (m_form.abortFlag != 0) return AbortEnd();
     if (!m_loadedPath.empty() && !m_copied && !Flush(false)) return m_ended;
     m_form.Progress.SetDone(m_filesStarted);
@@ -291,41 +310,95 @@ TConvertResult TConvertRun::Run() {
   }
 }
 
-bool TConvertRun::TargetsAllowed() {
-  TWriteRules rules(m_folders, m_inPlace, m_grid);
+template <typename Each>
+void TConvertRun::ForEachTickedFile(Each each) {
+  if (m_staging) {
+    for (const TStagedFile& file : m_staging->Files())
+      if (!IsEarlierOutput(file.path)) each(UStringView(file.path));
+    return;
+  }
   // Views into the grid, which nothing writes until the loop ends: the rows
   // of one file share their path's storage and compare at once.
   UStringView previous;
   for (int row = 1; row < m_grid.RowCount(); ++row) {
     if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
-    if (m_grid.CellEquals(colFile, row, previous) || IsEarlierOutput(row)) continue;
-    previous = m_grid.CellView(colFile, row);
-    // Files outside the source folder are refused when their turn comes.
-    if (!IsBelowFolder(previous, m_folders.source)) continue;
-    if (const auto refusal = rules.CheckTarget(previous)) {
-      const UString text = RefusalText(*refusal);
-      m_form.Log(text);
-      m_form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
-      return false;
-    }
+    if (m_grid.CellEquals(colFile, row, previous)) continue;
+    const UStringView path = m_grid.CellView(colFile, row);
+    if (IsEarlierOutput(path)) continue;
+    previous = path;
+    each(path);
   }
-  return true;
+}
+
+bool TConvertRun::Allowed(const std::optional<TRefusal>& refusal) {
+  if (!refusal) return true;
+  const UString text = RefusalText(*refusal);
+  m_form.Log(text);
+  m_form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+  return false;
+}
+
+bool TConvertRun::TargetsAllowed() {
+  TWriteRules rules = m_staging ? TWriteRules(m_folders, m_inPlace, m_staging->ListedFiles())
+                                : TWriteRules(m_folders, m_inPlace, m_grid);
+  std::optional<TRefusal> refusal;
+  ForEachTickedFile([&](UStringView path) {
+    // Files outside the source folder are refused when their turn comes.
+    if (!refusal && IsBelowFolder(path, m_folders.source)) refusal = rules.CheckTarget(path);
+  });
+  return Allowed(refusal);
 }
 
 bool TConvertRun::OthersAllowed() {
   std::unordered_set<UString> written;
-  for (int row = 1; row < m_grid.RowCount(); ++row)
-    if (m_grid.CellEquals(colCheck, row, u"1") && !m_grid.CellIsEmpty(colFile, row))
-      written.insert(m_grid.Cell(colFile, row));
+  if (m_staging) {
+    for (const TStagedFile& file : m_staging->Files()) written.insert(file.path);
+  } else {
+    for (int row = 1; row < m_grid.RowCount(); ++row)
+      if (m_grid.CellEquals(colCheck, row, u"1") && !m_grid.CellIsEmpty(colFile, row))
+        written.insert(m_grid.Cell(colFile, row));
+  }
   m_others.emplace(m_form, m_folders, std::move(written));
   m_others->Collect();
-  TWriteRules rules(m_folders, m_inPlace, m_grid);
-  if (const auto refusal = m_others->FirstRefusal(rules)) {
-    const UString text = RefusalText(*refusal);
-    m_form.Log(text);
-    m_form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
-    return false;
+  TWriteRules rules = m_staging ? TWriteRules(m_folders, m_inPlace, m_staging->ListedFiles())
+                                : TWriteRules(m_folders, m_inPlace, m_grid);
+  return Allowed(m_others->FirstRefusal(rules));
+}
+
+bool TConvertRun::HandleGridRows() {
+  StartReadingAhead();
+  for (int row = 1; row < m_grid.RowCount(); ++row) {
+    // Follows the row where it is shown (the user may have sorted the list).
+    const int place = m_grid.PlaceOf(row);
+    m_grid.SetTopRow(std::max(1, std::min(place, m_grid.RowCount() - m_grid.VisibleRowCount())));
+    m_form.host.ProcessMessages();
+    if (m_form.abortFlag != 0) {
+      m_ended = AbortEnd();
+      return false;
+    }
+    const TRowCells cells(m_grid, row);
+    if (!cells.Ticked()) continue;
+    if (IsEarlierOutput(cells[colFile])) continue;
+    if (!HandleTickedRow(TListedRow(cells))) return false;
   }
+  return true;
+}
+
+bool TConvertRun::HandleStagedRows() {
+  StartReadingStagedAhead();
+  for (TStagedFile& file : m_staging->Files()) {
+    m_stagedFile = &file;
+    for (const TStagedFile::TRow& row : file.rows) {
+      m_form.host.ProcessMessages();
+      if (m_form.abortFlag != 0) {
+        m_ended = AbortEnd();
+        return false;
+      }
+      if (IsEarlierOutput(file.path)) continue;
+      if (!HandleTickedRow(TListedRow(file, row))) return false;
+    }
+  }
+  m_stagedFile = nullptr;
   return true;
 }
 
@@ -352,8 +425,8 @@ void TConvertRun::StartReadingAhead() {
   UStringView previous;
   for (int row = 1; row < m_grid.RowCount(); ++row) {
     if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
-    if (IsEarlierOutput(row)) continue;
     const UStringView path = m_grid.CellView(colFile, row);
+    if (IsEarlierOutput(path)) continue;
     if (SameText(path, previous)) continue;
     previous = path;
     // The table is read here, on the run's thread; the lexing is done ahead.
@@ -370,9 +443,45 @@ void TConvertRun::StartReadingAhead() {
                         }});
   }
   m_form.Progress.Start(static_cast<int>(requests.size()));
+  StartReader(std::move(requests), workers);
+  for (std::size_t i = 0; i < plans.size(); ++i) plans[i].set_value(PlanCut(firstRows[i], options, joinLines));
+}
+
+void TConvertRun::StartReader(std::vector<TReadAhead<TConvertInput>::TRequest> requests, unsigned workers) {
   m_reader = std::make_unique<TReadAhead<TConvertInput>>(
       std::move(requests), Weight, std::max<std::size_t>(16, 4 * std::size_t{workers}), 32u << 20, workers);
-  for (std::size_t i = 0; i < plans.size(); ++i) plans[i].set_value(PlanCut(firstRows[i], options, joinLines));
+}
+
+void TConvertRun::StartReadingStagedAhead() {
+  std::vector<TReadAhead<TConvertInput>::TRequest> requests;
+  const unsigned workers = WorkerCount(m_form.jobs);
+  const TRemovalOptions options = RemovalOptionsOf(m_form);
+  const bool joinLines = m_form.JoinLines();
+  int files = 0;
+  for (const TStagedFile& file : m_staging->Files()) {
+    if (IsEarlierOutput(file.path)) continue;
+    ++files;
+    // Cut during the check: nothing to read unless the file has changed.
+    if (file.bytes) continue;
+    const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, file.path) : TLexing{};
+    // The rows are at hand: with more than one worker the workers cut too.
+    TPlanFuture plan;
+    if (workers > 1 && std::ranges::none_of(file.rows, [&file](const auto& row) { return file.Copies(row); })) {
+      TCutPlan cut{{}, file.encoding, file.lineBreak, file.eof, options, joinLines};
+      cut.rows.reserve(file.rows.size());
+      for (const TStagedFile::TRow& row : file.rows) cut.rows.push_back(file.Removal(row));
+      std::promise<std::optional<TCutPlan>> promise;
+      promise.set_value(std::move(cut));
+      plan = promise.get_future().share();
+    }
+    const std::string path = TextToPath(file.path);
+    requests.push_back({path, [path, lineBreak = file.lineBreak, markers = LanguageLookupFor(m_form, file.path), lexing,
+                               plan, &cancel = m_cancel] {
+                          return ReadAhead(path, lineBreak, markers, lexing, plan, cancel);
+                        }});
+  }
+  m_form.Progress.Start(files);
+  StartReader(std::move(requests), workers);
 }
 
 std::optional<TCutPlan> TConvertRun::PlanCut(int first, const TRemovalOptions& options, bool joinLines) {
@@ -395,26 +504,25 @@ std::optional<TCutPlan> TConvertRun::PlanCut(int first, const TRemovalOptions& o
   return plan;
 }
 
-bool TConvertRun::IsEarlierOutput(int row) {
+bool TConvertRun::IsEarlierOutput(UStringView path) {
   if (m_outputFolder.empty()) return false;
-  if (!m_grid.CellEquals(colFile, row, m_checkedPath)) {
-    m_checkedPath = m_grid.Cell(colFile, row);
+  if (path != m_checkedPath) {
+    m_checkedPath.assign(path);
     const std::string canonical = Canonical(TextToPath(m_checkedPath));
     m_checkedIsOutput = !canonical.empty() && canonical.starts_with(m_outputFolder);
   }
   return m_checkedIsOutput;
 }
 
-bool TConvertRun::HandleTickedRow(int row, const TRowCells& cells) {
-  const bool sameFile = !m_loadedPath.empty() && SameText(cells[colFile], m_loadedPath);
-  if (!sameFile && !FileChange(row, UString(cells[colFile]))) return false;
+bool TConvertRun::HandleTickedRow(const TListedRow& row) {
+  const bool sameFile = !m_loadedPath.empty() && SameText(row.path, m_loadedPath);
+  if (!sameFile && !FileChange(row)) return false;
   const UString& path = m_loadedPath;
   // Assigned in place: the same few names on every row.
-  m_encoding.assign(cells[colEncoding]);
-  m_lineBreak.assign(cells[colLineBreak]);
-  m_eof.assign(cells[colEof]);
-  const UStringView marker = cells[colMarker];
-  if (marker == kNoComment || !WriterProducesEncoding(m_encoding)) {
+  m_encoding.assign(row.encoding);
+  m_lineBreak.assign(row.lineBreak);
+  m_eof.assign(row.eof);
+  if (row.marker == kNoComment || !WriterProducesEncoding(m_encoding)) {
     TIoError error;
     if (!CopyUnchangedFile(m_folders, path, &error)) {
       ReportFailure(msg::kCopyFailed, path, error, false);
@@ -425,31 +533,32 @@ bool TConvertRun::HandleTickedRow(int row, const TRowCells& cells) {
     return true;
   }
   // Cut ahead on a worker, row for row as here.
-  if (m_preparedBytes) return true;
-  m_removal.HandleRow(cells.Removal());
+  if (Prepared()) return true;
+  m_removal.HandleRow(row.Removal());
   return true;
 }
 
-bool TConvertRun::FileChange(int row, const UString& path) {
+bool TConvertRun::FileChange(const TListedRow& row) {
+  const UString path(row.path);
   if (!ListedFilePresent(path)) return false;
   if (!m_loadedPath.empty() && !m_copied && !Flush(true)) return false;
   m_form.Progress.SetFile(m_filesStarted++, path);
   const std::string nativePath = TextToPath(path);
   const FileStamp stamp = GetFileStamp(nativePath);
-  if (!ChangeCheck(row, path, stamp)) return false;
+  if (!ChangeCheck(row, stamp)) return false;
   TMarkerSet markers = LanguageLookupFor(m_form, path);
   // Cut by the reading the rows were listed by.
   const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
-  auto loaded = LoadListedFile(row, path, stamp, lexing, markers);
+  auto loaded = LoadListedFile(row, stamp, lexing, markers);
   if (!loaded || !ContentCheck(path, loaded->contentHash)) return false;
   m_form.Memo3.Clear();
   m_preparedRemoval = std::move(loaded->removal);
   m_preparedBytes = std::move(loaded->bytes);
-  if (m_preparedBytes) {
-    m_form.Memo2.SetTextSource([text = m_preparedRemoval->SharedText()] { return *text; });
+  m_preparedStaged = std::move(loaded->staged);
+  if (Prepared()) {
+    if (m_preparedRemoval) m_form.Memo2.SetTextSource([text = m_preparedRemoval->SharedText()] { return *text; });
   } else {
     m_rawBytes = std::move(loaded->loaded.rawBytes);
-    m_endsWithBreak = !m_rawBytes.empty() && (m_rawBytes.back() == '\r' || m_rawBytes.back() == '\n');
     m_removal.Load(std::move(markers), std::move(loaded->loaded.text), lexing, std::move(loaded->lexed));
     // Split into lines only when someone looks.
     m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });
@@ -472,15 +581,25 @@ bool TConvertRun::ListedFilePresent(const UString& path) {
   return false;
 }
 
-std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(int row, const UString& path,
-                                                                     const FileStamp& stamp, const TLexing& lexing,
+std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(const TListedRow& row, const FileStamp& stamp,
+                                                                     const TLexing& lexing,
                                                                      const TMarkerSet& markers) {
+  const UStringView path = row.path;
+  // Cut during the check from the text it read, which is what a read now
+  // would give while the file keeps that stamp.
+  if (row.file && (row.file->bytes || !row.file->staged.empty()) && row.file->stamp == stamp &&
+      m_stagedFile == row.file) {
+    const auto checked = m_form.checkedFiles.find(row.file->path);
+    if (checked != m_form.checkedFiles.end() && checked->second.stamp == stamp)
+      return TListedFile{{}, checked->second.contentHash, std::nullopt, nullptr, std::move(m_stagedFile->bytes),
+                         std::exchange(m_stagedFile->staged, {})};
+  }
   const std::string nativePath = TextToPath(path);
-  const UStringView lineBreak = m_grid.CellView(colLineBreak, row);
+  const UStringView lineBreak = row.lineBreak;
   // What was read ahead counts only while the file is still the one read.
   std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
   if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
-    TListedFile file{std::move(*ahead->loaded), ahead->contentHash, std::nullopt, nullptr, std::nullopt};
+    TListedFile file{std::move(*ahead->loaded), ahead->contentHash, std::nullopt, nullptr, std::nullopt, {}};
     const bool sameReading = ahead->lexing == lexing && SameMarkers(ahead->markers, markers);
     if (lexing && sameReading) file.lexed = std::move(ahead->lexed);
     if (ahead->bytes && sameReading) {
@@ -500,7 +619,7 @@ std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(int row, con
     return std::nullopt;
   }
   const std::uint64_t hash = ContentHash(loaded->rawBytes);
-  return TListedFile{std::move(*loaded), hash, std::nullopt, nullptr, std::nullopt};
+  return TListedFile{std::move(*loaded), hash, std::nullopt, nullptr, std::nullopt, {}};
 }
 
 bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {
@@ -512,31 +631,27 @@ bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {
   return false;
 }
 
-bool TConvertRun::ChangeCheck(int row, const UString& path, const FileStamp& stamp) {
+bool TConvertRun::ChangeCheck(const TListedRow& row, const FileStamp& stamp) {
   const UString sizeText = stamp.exists ? IntToStr(stamp.size) : UString();
   const UString timeText = stamp.exists ? FromUtf8(FileAgeText(stamp)) : UString();
-  if (m_grid.CellEquals(colModified, row, timeText) && m_grid.CellEquals(colSize, row, sizeText)) return true;
-  const UString message = FormatMessage(msg::kFileChanged, {path, timeText, sizeText});
+  if (row.modified == timeText && row.size == sizeText) return true;
+  const UString message = FormatMessage(msg::kFileChanged, {row.path, timeText, sizeText});
   m_form.Log(message);
   m_form.host.MessageBox(message + msg::kAbortedSuffix, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
   return false;
 }
 
 bool TConvertRun::Flush(bool pump) {
-  if (m_preparedBytes) return FlushPrepared();
+  if (Prepared()) return FlushPrepared();
   m_removal.PassRest(pump);
   if (m_form.abortFlag != 0) {
     m_ended = AbortEnd();
     return false;
   }
-  // The EOF name of the list also names a line break a few bytes before the
-  // end ("...LF }" reads as "LF"); a file that does not end in a line break
-  // must not gain one.
-  const UStringView eof = m_endsWithBreak ? UStringView(m_eof) : UStringView(u"NONE");
   TIoError error;
   const TSourceText source{m_rawBytes, m_removal.Text()};
-  if (!SaveConvertedLines(m_form, m_folders, m_loadedPath, m_removal.Output(), m_encoding, m_lineBreak, eof, source,
-                          &error)) {
+  if (!SaveConvertedLines(m_form, m_folders, m_loadedPath, m_removal.Output(), m_encoding, m_lineBreak,
+                          WrittenEofName(m_rawBytes, m_eof), source, &error)) {
     // The writer has shown its box with the file and the reason.
     ReportFailure(msg::kSaveFailed, m_loadedPath, error, true);
     // Stopped between two lines: nothing of the file was written, and the
@@ -550,18 +665,21 @@ bool TConvertRun::Flush(bool pump) {
 }
 
 bool TConvertRun::FlushPrepared() {
-  m_preparedRemoval->ShowOutputIn(m_form.Memo3);
+  if (m_preparedRemoval) m_preparedRemoval->ShowOutputIn(m_form.Memo3);
   if (m_form.abortFlag != 0) {
     m_ended = AbortEnd();
     return false;
   }
   TIoError error;
-  if (!SavePreparedBytes(m_form, m_folders, m_loadedPath, *m_preparedBytes, &error)) {
+  const bool saved = m_preparedBytes ? SavePreparedBytes(m_form, m_folders, m_loadedPath, *m_preparedBytes, &error)
+                                     : SaveStagedFile(m_form, m_folders, m_loadedPath, m_preparedStaged, &error);
+  if (!saved) {
     ReportFailure(msg::kSaveFailed, m_loadedPath, error, true);
     return false;
   }
   m_form.Log(FormatMessage(msg::kSaved, {m_loadedPath}));
   m_preparedBytes.reset();
+  m_preparedStaged.clear();
   m_preparedRemoval.reset();
   return true;
 }
@@ -602,39 +720,46 @@ std::optional<TConvertResult> StartChecks(TForm1Controls& form, TRunFolders& fol
 
 // The destination folder made, then the list's emptiness: nullopt when the
 // run goes on, else how it ended (EmptyList when there is nothing to do).
-std::optional<TConvertResult> MakeDestination(TForm1Controls& form, const TRunFolders& folders) {
+std::optional<TConvertResult> MakeDestination(TForm1Controls& form, const TRunFolders& folders, bool listEmpty) {
   const std::string destination = TextToPath(folders.destination);
   TIoError error;
   if (!DirectoryExists(destination) && !ForceDirectories(destination, &error)) {
     form.host.ShowMessage(UString(msg::kDestinationNotCreated) + u"\n" + PathToText(error.Text()));
     return TConvertResult::NotStarted;
   }
-  if (CheckListIsEmpty(form.StringGrid1)) return TConvertResult::EmptyList;
+  if (listEmpty) return TConvertResult::EmptyList;
   return std::nullopt;
 }
 
-}  // namespace
-
-TConvertResult ConvertRun(TForm1Controls& form) {
+TConvertResult RunConvert(TForm1Controls& form, TConvertStaging* staging) {
   if (form.RunInProgress()) return TConvertResult::NotStarted;
+  if (staging) staging->FinishStaging();
   TRunGuard guard(form, TRunKind::Convert);
   TRunFolders folders;
   if (const auto ended = StartChecks(form, folders)) return *ended;
   // The folders are taken once: text typed into the fields while the run
   // pumps events must not redirect it (or turn it into an in-place run).
   const bool inPlace = SameFolder(folders.source, folders.destination);
-  TConvertRun run(form, folders, inPlace);
+  TConvertRun run(form, folders, inPlace, staging);
   form.copiedOthers.clear();
   // Refused before anything is written, the destination folder included.
   if (!run.TargetsAllowed()) return TConvertResult::Failed;
   // In place every file of the tree is already where it belongs.
   const bool others = form.CopyOtherFiles() && !inPlace;
   if (others && !run.OthersAllowed()) return TConvertResult::Failed;
-  if (const auto ended = MakeDestination(form, folders); ended && !(others && ended == TConvertResult::EmptyList))
-    return *ended;
+  const auto ended = MakeDestination(form, folders, run.ListEmpty());
+  // Made or found there: the folder stays, whatever the staging made.
+  if (staging && ended != TConvertResult::NotStarted) staging->KeepDestination();
+  if (ended && !(others && ended == TConvertResult::EmptyList)) return *ended;
   guard.ShowHourGlass();
   return run.Run();
 }
+
+}  // namespace
+
+TConvertResult ConvertRun(TForm1Controls& form) { return RunConvert(form, nullptr); }
+
+TConvertResult ConvertStaged(TForm1Controls& form, TConvertStaging& staging) { return RunConvert(form, &staging); }
 
 void RequestAbort(TForm1Controls& form) { form.abortFlag = 1; }
 

@@ -28,6 +28,13 @@ enum class TConvertResult {
 // answered Yes.
 TConvertResult ConvertRun(TForm1Controls& form);
 
+class TConvertStaging;
+// The same run over the files a check run staged (convert_staging.h)
+// instead of the grid's rows: the same start checks, refusals, log lines,
+// writes and ends, with the files cut during the check written from there
+// while they still have the stamp the check read.
+TConvertResult ConvertStaged(TForm1Controls& form, TConvertStaging& staging);
+
 // BitBtn5Click: sets the abort flag, nothing else.
 void RequestAbort(TForm1Controls& form);
 

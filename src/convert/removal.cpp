@@ -1,6 +1,7 @@
 #include "convert/removal.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "analysis/line_ops.h"
 #include "convert/selection.h"
@@ -17,6 +18,11 @@ UStringView TrimLeadingBlanks(UStringView text) {
 }  // namespace
 
 UString LeadingBlankTrim(UStringView text) { return UString(TrimLeadingBlanks(text)); }
+
+int RemovalNumber(UStringView cell) {
+  const std::int64_t value = StrToIntDef(cell, 0);
+  return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
+}
 
 TRemovalOptions RemovalOptionsOf(const TForm1Controls& form) {
   return {form.DeleteBlankLines(), form.DeleteLeadingBlanks(), KeepOptionsOf(form)};
@@ -39,11 +45,17 @@ UStringView TCommentRemoval::Keep(UStringView line, int startPos) {
 }
 
 void TCommentRemoval::Load(TMarkerSet markers, UString text, TLexing lexing, std::optional<TLexed> lexed) {
+  Load(std::move(markers), std::make_shared<const UString>(std::move(text)), {}, lexing, std::move(lexed));
+}
+
+void TCommentRemoval::Load(TMarkerSet markers, std::shared_ptr<const UString> text, std::span<const UStringView> lines,
+                           TLexing lexing, std::optional<TLexed> lexed) {
   m_markers = std::move(markers);
   m_blockPair = m_markers.BlockPair();
   ClearOutput();
-  m_text = std::make_shared<const UString>(std::move(text));
-  m_lines = SplitLineViews(*m_text);
+  m_text = std::move(text);
+  if (lines.empty()) m_lines = SplitLineViews(*m_text);
+  else m_lines.assign(lines.begin(), lines.end());
   m_next = 0;
   m_separatorToggle = false;
   m_lexing = lexing;

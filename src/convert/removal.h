@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "analysis/lexer.h"
@@ -29,6 +30,10 @@ struct TRemovalRow {
   int endPos = 0;     // column 7, from 1; 0 for a block comment never closed
   UString marker;     // column 9
 };
+
+// A number cell of a ticked row as the cut reads it: 0 for a text that is
+// no number, never negative.
+int RemovalNumber(UStringView cell);
 
 // The boxes that shape the lines a removal emits, taken at one moment.
 struct TRemovalOptions {
@@ -63,6 +68,10 @@ class TCommentRemoval {
     std::vector<TLineRange> literalLines;
   };
   void Load(TMarkerSet markers, UString text, TLexing lexing = {}, std::optional<TLexed> lexed = std::nullopt);
+  // The same with a text shared with its owner and, when not empty, its
+  // lines as SplitLineViews gives them.
+  void Load(TMarkerSet markers, std::shared_ptr<const UString> text, std::span<const UStringView> lines,
+            TLexing lexing = {}, std::optional<TLexed> lexed = std::nullopt);
 
   // Handles one ticked comment row of the loaded file (rows arrive in grid
   // order). Passes the lines before the row through, cuts the comment and

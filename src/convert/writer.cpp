@@ -83,14 +83,35 @@ bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStrin
   return true;
 }
 
-bool SavePreparedBytes(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
-                       std::string_view bytes, TIoError* error) {
+namespace {
+
+// Puts a finished file at the destination copy of `sourcePath` with `put`;
+// a failure shows its box and fills `error`.
+template <typename Put>
+bool SaveFinished(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath, TIoError* error,
+                  Put put) {
   TIoError failure;
   const std::string target = PrepareDestination(folders, sourcePath, &failure);
-  if (!target.empty() && WriteFileAtomic(target, bytes, FilePermissions(TextToPath(sourcePath)), &failure)) return true;
+  if (!target.empty() && put(target, &failure)) return true;
   form.host.ShowMessage(UString(messages::kCannotSave) + u"\n" + PathToText(failure.Text()));
   if (error) *error = failure;
   return false;
+}
+
+}  // namespace
+
+bool SavePreparedBytes(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                       std::string_view bytes, TIoError* error) {
+  return SaveFinished(form, folders, sourcePath, error, [&](const std::string& target, TIoError* failure) {
+    return WriteFileAtomic(target, bytes, FilePermissions(TextToPath(sourcePath)), failure);
+  });
+}
+
+bool SaveStagedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                    const std::string& staged, TIoError* error) {
+  return SaveFinished(form, folders, sourcePath, error, [&](const std::string& target, TIoError* failure) {
+    return MoveFileInto(staged, target, failure);
+  });
 }
 
 bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath, TIoError* error) {

@@ -74,6 +74,11 @@ bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStrin
 bool SavePreparedBytes(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
                        std::string_view bytes, TIoError* error = nullptr);
 
+// The same for a file written whole beforehand, in a staging folder on the
+// same file system as far as may be: it is moved into place.
+bool SaveStagedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                    const std::string& staged, TIoError* error = nullptr);
+
 // Copy unchanged file, byte for byte, with its permission bits. False when
 // the folder cannot be created or the copy fails (no message; `error` names
 // the file and the reason). A file copied onto itself is left untouched and

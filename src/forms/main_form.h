@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/string_grid.h"
+#include "text/text_load.h"
 
 namespace larkspire {
 
@@ -79,6 +81,13 @@ class TForm1Controls : public TForm {
   // completed (the header, an unfinished last row): a front end that only
   // writes the list out need not hold it.
   std::function<void(std::span<const TCellValue>)> listRowSink;
+  // While set, the check run hands over each file it has listed, once its
+  // rows are in the list (or with the sink): the path as listed, the text as
+  // read and its lines. A convert that follows the check at once cuts the
+  // file while it is in memory.
+  std::function<void(const UString& path, const std::shared_ptr<const TLoadResult>& loaded,
+                     std::span<const UStringView> lines)>
+      fileListed;
   // Filled by the check run, keyed by the listed path (column 3).
   std::unordered_map<UString, TCheckedFile> checkedFiles;
   // Run-log lines about files or folders a run passed over, in order; a

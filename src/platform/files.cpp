@@ -222,6 +222,8 @@ std::string ErrnoText(int code) {
 
 std::string TIoError::Text() const { return path + ": " + (reason.empty() ? ErrnoText(code) : reason); }
 
+bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
 bool ForceDirectories(const std::string& path, TIoError* error) {
   if (path.empty()) {
     SetError(error, path, ENOENT);
@@ -376,9 +378,104 @@ bool WriteUserFile(const std::string& path, const TByteSource& produce, TIoError
   return true;
 }
 
+namespace {
+
+// The staging folder for a signal handler: its path while state is 2, and
+// how many numbered files it may hold.
+struct TStagingSlot {
+  std::atomic<int> state{0};
+  std::atomic<std::size_t> count{0};
+  char path[PATH_MAX + 1]{};
+};
+TStagingSlot g_staging;
+
+// "folder/n" into `out` without allocating (for a signal handler too).
+void NumberedName(const char* folder, std::size_t n, char* out, std::size_t capacity) {
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  std::size_t length = std::strlen(folder);
+  if (length + 1 + count + 1 > capacity) {
+    out[0] = '\0';
+    return;
+  }
+  std::memcpy(out, folder, length);
+  out[length++] = '/';
+  while (count > 0) out[length++] = digits[--count];
+  out[length] = '\0';
+}
+
+void RemoveStaged(const char* folder, std::size_t count) noexcept {
+  char name[PATH_MAX + 32];
+  for (std::size_t n = 0; n < count; ++n) {
+    NumberedName(folder, n, name, sizeof name);
+    if (name[0] != '\0') ::unlink(name);
+  }
+  ::rmdir(folder);
+}
+
+}  // namespace
+
+TStagingFolder::TStagingFolder(const std::string& parent) {
+  std::string pattern = WithDelimiter(parent) + ".larkspire-staging-XXXXXX";
+  if (pattern.size() > PATH_MAX || ::mkdtemp(pattern.data()) == nullptr) return;
+  m_path = std::move(pattern);
+  int expected = 0;
+  if (g_staging.state.compare_exchange_strong(expected, 1)) {
+    std::memcpy(g_staging.path, m_path.c_str(), m_path.size() + 1);
+    g_staging.count.store(0);
+    g_staging.state.store(2);
+  }
+}
+
+TStagingFolder::~TStagingFolder() {
+  if (m_path.empty()) return;
+  if (g_staging.state.load() == 2 && m_path == g_staging.path) g_staging.state.store(0);
+  RemoveStaged(m_path.c_str(), m_count);
+}
+
+std::string TStagingFolder::FileName(std::size_t n) const { return m_path + kPathDelim + std::to_string(n); }
+
+bool TStagingFolder::Write(std::size_t n, std::string_view bytes, unsigned mode, TIoError* error) {
+  const std::string name = FileName(n);
+  m_count = std::max(m_count, n + 1);
+  if (g_staging.state.load() == 2 && m_path == g_staging.path && g_staging.count.load() < m_count)
+    g_staging.count.store(m_count);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetError(error, name, errno);
+    return false;
+  }
+  int failure = WriteAll(fd, bytes) ? 0 : errno;
+  if (failure == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(name.c_str());
+    SetError(error, name, failure);
+    return false;
+  }
+  return true;
+}
+
+bool MoveFileInto(const std::string& from, const std::string& path, TIoError* error) {
+  if (::rename(from.c_str(), path.c_str()) == 0) return true;
+  const int failure = errno;
+  if (failure != EXDEV) {
+    SetError(error, path, failure);
+    return false;
+  }
+  const bool copied = CopyFileAtomic(from, path, error);
+  ::unlink(from.c_str());
+  return copied;
+}
+
 void RemovePendingTemporaryFile() noexcept {
   for (TPendingSlot& slot : g_pending)
     if (slot.state.load() == 2) ::unlink(slot.name);
+  if (g_staging.state.load() == 2) RemoveStaged(g_staging.path, g_staging.count.load());
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -68,6 +68,8 @@ std::string ErrnoText(int code);
 // On failure `error` (when given) names the part that could not be made.
 bool ForceDirectories(const std::string& path, TIoError* error = nullptr);
 bool SetCurrentDirectory(const std::string& path);
+// Removes `path` when it is an empty folder; false otherwise.
+bool RemoveEmptyFolder(const std::string& path);
 
 // Writes `bytes` to a temporary file in the target's folder and renames it
 // over `path` when complete, so the target is never left partly written.
@@ -110,8 +112,36 @@ bool CopyFileAtomic(const std::string& from, const std::string& to, TIoError* er
 // Permission bits (rwx for owner, group, others) of the file at `path`.
 std::optional<unsigned> FilePermissions(const std::string& path);
 
-// Removes the temporary file of a write in progress, if any. Safe to call
-// from a signal handler: the program may end right after it.
+// A hidden folder that holds finished files, by number, until they are
+// moved into place: for a run that may write only once it knows it will
+// go on. Readable by the owner only. Removed with what it still holds when
+// destroyed, and by RemovePendingTemporaryFile (one at a time).
+class TStagingFolder {
+ public:
+  // Made in existing folder `parent`; Ready() is false when it could not be.
+  explicit TStagingFolder(const std::string& parent);
+  ~TStagingFolder();
+  TStagingFolder(const TStagingFolder&) = delete;
+  TStagingFolder& operator=(const TStagingFolder&) = delete;
+  bool Ready() const { return !m_path.empty(); }
+  // The path of file number `n`.
+  std::string FileName(std::size_t n) const;
+  // Writes file number `n` whole with permission bits `mode`; false (and
+  // no file) with `error` set on failure.
+  bool Write(std::size_t n, std::string_view bytes, unsigned mode, TIoError* error = nullptr);
+
+ private:
+  std::string m_path;
+  std::size_t m_count = 0;  // numbers below this may name files
+};
+// Moves finished file `from` over `path` as WriteFileAtomic ends (copied
+// when the two lie on different file systems). False, with `error` set and
+// `path` untouched, when it cannot be put there.
+bool MoveFileInto(const std::string& from, const std::string& path, TIoError* error = nullptr);
+
+// Removes the temporary file of a write in progress, if any, and the
+// staging folder. Safe to call from a signal handler: the program may end
+// right after it.
 void RemovePendingTemporaryFile() noexcept;
 // Same file (device and inode) at both paths.
 bool SameFile(const std::string& a, const std::string& b);

@@ -1,0 +1,140 @@
+#pragma once
+// A convert run that follows its check run at once, with nobody to look at
+// the list in between (the command line without a list to write or read):
+// the check hands its rows and files here instead of filling the grid, and
+// each file is cut and encoded while the check still holds its text.
+// Nothing is put in place while the check runs: a cut file waits in memory
+// or, on a writer thread, in a hidden staging folder in the destination
+// folder (never inside the source tree). ConvertStaged (convert_run.h) then
+// puts the files in place as the convert run would write them from the
+// full list; whatever it did not take is removed again, with the folders
+// made for it.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "convert/removal.h"
+#include "forms/main_form.h"
+#include "platform/files.h"
+#include "platform/ustring.h"
+
+namespace larkspire {
+
+// Bytes of cut files held until the check ends; files past that are cut
+// again, from their rows, when the convert run reaches them.
+inline constexpr std::size_t kStagedBytesBudget = std::size_t{256} << 20;
+
+// The ticked rows of one file that stand together in the list, as the
+// convert run takes them.
+struct TStagedFile {
+  struct TRow {
+    int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
+    std::uint32_t marker = 0;  // index into markers
+  };
+  // The cells every row of the file repeats, from its first ticked row.
+  UString path, encoding, lineBreak, eof, modified, size;
+  std::vector<UString> markers;
+  std::vector<TRow> rows;
+  // The destination file, cut and encoded from the text the check read,
+  // held here or in the staging folder (`staged`), and that read's stamp.
+  std::optional<std::string> bytes;
+  std::string staged;
+  FileStamp stamp;
+  bool staging = false;  // with the writer thread
+
+  TRemovalRow Removal(const TRow& row) const {
+    return {row.startLine, row.endLine, row.startPos, row.endPos, markers[row.marker]};
+  }
+  // A row of a file that is copied unchanged rather than cut.
+  bool Copies(const TRow& row) const;
+};
+
+class TConvertStaging {
+ public:
+  // The boxes that shape the cut are read now: set them first.
+  explicit TConvertStaging(TForm1Controls& form, std::size_t byteBudget = kStagedBytesBudget);
+  ~TConvertStaging();
+  TConvertStaging(const TConvertStaging&) = delete;
+  TConvertStaging& operator=(const TConvertStaging&) = delete;
+
+  // Takes the check run's rows and files from now until destroyed. With
+  // `stageOnDisk`, cut files go to a staging folder in the destination
+  // folder when that lies outside the source folder.
+  void Attach(bool stageOnDisk = true);
+  // Waits for the files being staged: called once the check has ended.
+  void FinishStaging();
+  // The run has made the destination folder its own: it stays.
+  void KeepDestination() { m_madeFolders.clear(); }
+
+  const std::vector<TStagedFile>& Files() const { return m_files; }
+  std::vector<TStagedFile>& Files() { return m_files; }
+  // The file of every row, ticked or not, once per run of equal rows.
+  std::span<const UString> ListedFiles() const { return m_listed; }
+  // No row at all was listed.
+  bool Empty() const { return m_listed.empty(); }
+
+ private:
+  void Row(std::span<const TCellValue> cells);
+  void FileListed(const UString& path, const std::shared_ptr<const TLoadResult>& loaded,
+                  std::span<const UStringView> lines);
+  bool RowOpen() const;
+  // The writer thread's job: staged files in list order.
+  void StageFiles();
+  // Hands a cut file to the writer thread (waits while much is queued).
+  void Stage(std::size_t file);
+  bool MayStageOnDisk() const;
+
+  struct TStageJob {
+    std::size_t file;
+    std::string source;
+    std::string bytes;
+  };
+  struct TStageResult {
+    std::size_t file;
+    std::optional<std::string> bytes;  // handed back when it could not be staged
+  };
+
+  TForm1Controls& m_form;
+  TRemovalOptions m_options;
+  bool m_joinLines;
+  std::size_t m_budget;
+  std::size_t m_held = 0;
+  std::vector<TStagedFile> m_files;
+  std::vector<UString> m_listed;
+  // Staging on disk: the destination folder, the folders made for the
+  // staging folder (outermost first), and the writer's queue.
+  std::string m_destination;
+  std::vector<std::string> m_madeFolders;
+  std::unique_ptr<TStagingFolder> m_folder;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::deque<TStageJob> m_jobs;
+  std::size_t m_queuedBytes = 0;
+  bool m_closing = false;
+  std::vector<TStageResult> m_results;
+  std::thread m_writer;
+};
+
+// The whole destination file of a loaded file whose ticked rows `removal`
+// has taken: the lines not yet handled passed through, then encoded by the
+// names of its rows (the EOF name only when the file ended in a line
+// break). nullopt when `keepGoing` stopped it.
+std::optional<std::string> FinishCut(TCommentRemoval& removal, std::string_view rawBytes, UStringView encoding,
+                                     UStringView lineBreak, UStringView eof, bool joinLines,
+                                     const std::function<bool()>& keepGoing);
+
+// The EOF name the writer is given: a file that does not end in a line
+// break must not gain one, whatever the list's EOF name says.
+UStringView WrittenEofName(std::string_view rawBytes, UStringView eof);
+
+}  // namespace larkspire
