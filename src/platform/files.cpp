@@ -170,7 +170,8 @@ FileStamp GetFileStamp(const std::string& path) {
   if (!StatPath(path, st)) return {};
   return {true, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size),
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-          static_cast<std::uint64_t>(st.st_ino)};
+          static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 std::uint64_t ContentHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }

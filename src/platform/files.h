@@ -37,6 +37,9 @@ struct FileStamp {
   std::int64_t size = 0;
   std::int64_t modifiedNs = 0;
   std::uint64_t inode = 0;
+  // Status change time: moves on any rewrite, whatever the modification
+  // time is set back to.
+  std::int64_t changedNs = 0;
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp GetFileStamp(const std::string& path);

@@ -81,7 +81,8 @@ struct MixedTree {
   }
 };
 
-// Every regular file below `root` by its path relative to it.
+// Every regular file below `root` by its path relative to it (hidden ones
+// too).
 std::map<std::string, std::string> Files(const std::string& root) {
   std::map<std::string, std::string> files;
   if (!std::filesystem::exists(root)) return files;
@@ -139,6 +140,15 @@ TEST(JobsCli, OneThreadAndFourGiveTheSameListLogAndFiles) {
       run.convert = RunCli(tree.dir, convert);
       run.convertCsv = ReadBytes(csv);
       run.written = Files(dst);
+      // Without --csv the check stages the files and the list is never
+      // held: the same log, status and files, and nothing else left.
+      const std::string stagedDst = tree.dir / (std::string(name) + "-staged" + jobs);
+      convert[2] = stagedDst;
+      convert.erase(convert.begin() + 3, convert.begin() + 5);
+      const Result staged = RunCli(tree.dir, convert);
+      EXPECT_EQ(staged.status, run.convert.status);
+      EXPECT_EQ(staged.err, run.convert.err);
+      EXPECT_EQ(Files(stagedDst), run.written);
       runs.push_back(std::move(run));
     }
     const Run& one = runs[0];

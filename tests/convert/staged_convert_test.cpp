@@ -1,0 +1,218 @@
+// The convert run over files staged by the check that ran just before it:
+// the same files, log and boxes as a run over the held list, whatever
+// happens between the two, and nothing of the staging left behind.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "convert/convert_run.h"
+#include "convert/convert_staging.h"
+#include "forms/messages.h"
+#include "convert_test_support.h"
+
+namespace larkspire::test {
+namespace {
+
+namespace msg = messages;
+namespace fs = std::filesystem;
+
+// Jobs, and whether cut files wait on disk (else in memory).
+class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool>> {
+ protected:
+  TempDir dir;
+  std::string src = dir / "src";
+  std::string dst = dir / "out/dst";
+  Rig rig;
+  TForm1& form = rig.form;
+  std::vector<std::string> names;
+
+  void SetUp() override {
+    rig.SetFolders(src, dst);
+    form.jobs = std::get<0>(GetParam());
+    // a.c .. h.c of very different sizes, one without comments, one in
+    // Shift_JIS with CR line breaks and no final break.
+    for (char name = 'a'; name <= 'h'; ++name) {
+      std::string text = "/* head */\nint " + std::string(1, name) + "; // note\n";
+      for (int i = 0; i < (name - 'a') % 3 * 400; ++i) text += "int x" + std::to_string(i) + "; /* c */\n";
+      if (name == 'c') text = "int plain;\n";
+      if (name == 'f') text = "/* \x93\xfa\x96\x7b */\rint f; // \x83\x52\x83\x81\x83\x93\x83\x67\rint g;";
+      names.push_back(std::string(1, name) + ".c");
+      WriteBytes(src + "/" + (name > 'd' ? "sub/" : "") + names.back(), text);
+    }
+  }
+  bool OnDisk() const { return std::get<1>(GetParam()); }
+
+  // The check with staging, `between` after it, then the staged run; the
+  // staging is gone when this returns.
+  TConvertResult Staged(const std::function<void()>& between = {}) {
+    TConvertStaging staging(form);
+    staging.Attach(OnDisk());
+    form.BitBtn3.Click();
+    if (between) between();
+    if (form.abortFlag != 0) return TConvertResult::Aborted;
+    return ConvertStaged(form, staging);
+  }
+  // The same over the held list.
+  TConvertResult Held(const std::function<void()>& between = {}) {
+    form.BitBtn3.Click();
+    if (between) between();
+    return ConvertRun(form);
+  }
+
+  // Every entry below `root`, hidden ones included.
+  static std::map<std::string, std::string> Entries(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    if (!fs::exists(root)) return entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      entries[fs::relative(entry.path(), root).string()] =
+          entry.is_regular_file() ? ReadBytes(entry.path()) : "(folder)";
+    return entries;
+  }
+  struct Outcome {
+    TConvertResult result;
+    std::map<std::string, std::string> written;
+    std::vector<UString> log, boxes;
+  };
+  Outcome Take(TConvertResult result) {
+    Outcome outcome{result, Entries(dir / "out"), form.Memo1.Lines().Lines(), rig.BoxTexts()};
+    fs::remove_all(dir / "out");
+    form.Memo1.Clear();
+    rig.host.boxes.clear();
+    return outcome;
+  }
+  static void ExpectSame(const Outcome& staged, const Outcome& held) {
+    EXPECT_EQ(staged.result, held.result);
+    EXPECT_EQ(staged.written, held.written);
+    EXPECT_EQ(staged.log, held.log);
+    EXPECT_EQ(staged.boxes, held.boxes);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, StagedConvert, ::testing::Combine(::testing::Values(1, 4), ::testing::Bool()),
+                         [](const auto& param) {
+                           return "jobs" + std::to_string(std::get<0>(param.param)) +
+                                  (std::get<1>(param.param) ? "_disk" : "_memory");
+                         });
+
+TEST_P(StagedConvert, WritesWhatTheHeldListWrites) {
+  const Outcome held = Take(Held());
+  ASSERT_EQ(held.result, TConvertResult::Finished);
+  ASSERT_EQ(held.written.size(), names.size() + 2);  // and the folders dst and sub
+  ExpectSame(Take(Staged()), held);
+  // The boxes that shape the cut are taken when the check starts.
+  form.CheckBox11.SetChecked(true);
+  form.CheckBox9.SetChecked(true);
+  const Outcome trimmed = Take(Held());
+  EXPECT_NE(trimmed.written, held.written);
+  ExpectSame(Take(Staged()), trimmed);
+}
+
+TEST_P(StagedConvert, AFileChangedAfterTheCheckStopsTheRunAtItsTurn) {
+  const auto later = [this] {
+    fs::last_write_time(src + "/sub/e.c", fs::last_write_time(src + "/sub/e.c") + std::chrono::seconds(10));
+  };
+  const Outcome held = Take(Held(later));
+  EXPECT_EQ(held.result, TConvertResult::Failed);
+  // a.c to d.c and their folder only.
+  EXPECT_EQ(held.written.size(), 5u);
+  fs::last_write_time(src + "/sub/e.c", fs::last_write_time(src + "/sub/e.c") - std::chrono::seconds(10));
+  ExpectSame(Take(Staged(later)), held);
+}
+
+TEST_P(StagedConvert, AFileRewrittenUnderTheSameTimeAndSizeIsReadAgain) {
+  const auto rewrite = [this] {
+    const auto time = fs::last_write_time(src + "/b.c");
+    std::string bytes = ReadBytes(src + "/b.c");
+    const std::size_t at = bytes.find("nt b;") - 1;
+    bytes[at] = bytes[at] == 'i' ? 'I' : 'i';
+    WriteBytes(src + "/b.c", bytes);
+    fs::last_write_time(src + "/b.c", time);
+  };
+  const Outcome held = Take(Held(rewrite));
+  // The content check stops it: the list no longer tells this file.
+  ASSERT_EQ(held.result, TConvertResult::Failed);
+  ASSERT_EQ(held.log.back(), FormatMessage(msg::kContentChanged, {PathToText(src + "/b.c")}));
+  ExpectSame(Take(Staged(rewrite)), held);
+}
+
+TEST_P(StagedConvert, AFailedWriteStopsTheRunAndTheRestIsRemoved) {
+  const auto block = [this] { fs::create_directories(dst + "/sub/f.c/x"); };
+  const Outcome held = Take(Held(block));
+  EXPECT_EQ(held.result, TConvertResult::Failed);
+  ExpectSame(Take(Staged(block)), held);
+}
+
+TEST_P(StagedConvert, ARefusedTargetLeavesTheDestinationAsItWas) {
+  // A link in the destination that would put g.c's copy over a.c.
+  fs::create_directories(dst + "/sub");
+  fs::create_symlink(src + "/a.c", dst + "/sub/g.c");
+  const auto before = Entries(dir / "out");
+  const Outcome held = Take(Held());
+  EXPECT_EQ(held.result, TConvertResult::Failed);
+  EXPECT_EQ(held.written, before);
+  fs::create_directories(dst + "/sub");
+  fs::create_symlink(src + "/a.c", dst + "/sub/g.c");
+  ExpectSame(Take(Staged()), held);
+}
+
+TEST_P(StagedConvert, ACheckThatDoesNotEndWellLeavesNoTrace) {
+  // The destination is not there yet: nothing below "out" may be made.
+  int pumps = 0;
+  rig.host.onProcessMessages = [&] { ++pumps; };
+  Take(Staged());
+  const int total = pumps;
+  for (int abortAt = 1; abortAt < total; abortAt += std::max(1, total / 25)) {
+    SCOPED_TRACE(abortAt);
+    pumps = 0;
+    rig.host.onProcessMessages = [&] {
+      if (++pumps == abortAt && form.runningFlag) form.BitBtn5.Click();
+    };
+    const Outcome outcome = Take(Staged());
+    if (outcome.result != TConvertResult::Aborted) continue;
+    EXPECT_TRUE(outcome.written.empty());
+  }
+  // A destination that was there stays, empty.
+  pumps = 0;
+  rig.host.onProcessMessages = [&] {
+    if (++pumps == total / 2 && form.runningFlag) form.BitBtn5.Click();
+  };
+  fs::create_directories(dst);
+  EXPECT_EQ(Take(Staged()).written, (std::map<std::string, std::string>{{"dst", "(folder)"}}));
+}
+
+TEST(StagingFolder, ASecondInterruptRemovesItWithItsFiles) {
+  TempDir dir;
+  TStagingFolder folder(dir.Path());
+  ASSERT_TRUE(folder.Ready());
+  for (std::size_t n : {0u, 2u, 11u}) ASSERT_TRUE(folder.Write(n, "bytes", 0644));
+  ASSERT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+  RemovePendingTemporaryFile();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 0);
+}
+
+TEST(StagingFolder, AFileMovedIntoPlaceKeepsItsBytesAndMode) {
+  TempDir dir;
+  const std::string target = dir / "target.c";
+  WriteBytes(target, "old");
+  {
+    TStagingFolder folder(dir.Path());
+    ASSERT_TRUE(folder.Write(3, "new bytes", 0640));
+    ASSERT_TRUE(MoveFileInto(folder.FileName(3), target));
+    // A folder in the way is named in the error, and the file stays staged.
+    fs::create_directories(dir / "busy");
+    ASSERT_TRUE(folder.Write(4, "more", 0644));
+    TIoError error;
+    EXPECT_FALSE(MoveFileInto(folder.FileName(4), dir / "busy", &error));
+    EXPECT_EQ(error.path, dir / "busy");
+    EXPECT_TRUE(fs::exists(folder.FileName(4)));
+  }
+  EXPECT_EQ(ReadBytes(target), "new bytes");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+  // The folder and what it still held are gone.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+}  // namespace
+}  // namespace larkspire::test
