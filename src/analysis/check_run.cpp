@@ -84,7 +84,8 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   // all measured slower: it reads ahead and the lines are walked here,
   // line by line, as ever.
   const unsigned workers = WorkerCount(form.jobs);
-  const bool walkAhead = workers > 1 || form.fileListed;
+  // A follower (a convert staged by the check) takes the rows ahead too.
+  const bool walkAhead = workers > 1 || form.scanFollower;
   std::shared_ptr<const std::vector<UString>> exclusions;
   if (walkAhead) {
     const std::span<const UString> now = ExclusionStrings(form);
@@ -98,7 +99,7 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
     const UString path = PathToText(files[i]);
     TMarkerSet markers = LanguageLookupFor(form, path);
     const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, path) : TLexing{};
-    toScan.push_back({files[i], std::move(markers), lexing, exclusions});
+    toScan.push_back({files[i], std::move(markers), lexing, exclusions, form.scanFollower});
   }
   form.Progress.Start(static_cast<int>(toScan.size()));
   // Files are read, decoded and searched on the workers in any order; the

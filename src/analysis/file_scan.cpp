@@ -500,8 +500,29 @@ bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
 
 }  // namespace
 
+namespace {
+
+TFileFacts FactsOf(const UString& pathText, const TScanInput& input) {
+  const TLoadResult& loaded = *input.loaded;
+  return {pathText,          loaded.encodingName,      loaded.lineBreakName,
+          loaded.eofName,    FromUtf8(input.modified), IntToStr(input.stamp.size)};
+}
+
+}  // namespace
+
+bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink) {
+  if (!input.loaded || !input.markers) return false;
+  const TFileFacts facts = FactsOf(PathToText(input.path), input);
+  TStringGrid grid(u"", kCheckListColumns, 2);
+  TOpenRow open(grid, facts, *input.markers, sink);
+  for (const TRowStep& step : input.steps) open.Apply(step);
+  open.Flush();
+  UStringView first;
+  return grid.RowViews(grid.RowCount() - 1, &first, 1) == 0;
+}
+
 TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, TLexing lexing,
-                           std::shared_ptr<const std::vector<UString>> exclusions) {
+                           std::shared_ptr<const std::vector<UString>> exclusions, const TScanFollower* follower) {
   // One stat answers existence, kind, size and time.
   TScanInput input;
   input.path = path;
@@ -523,6 +544,7 @@ TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, T
   input.contentHash = ContentHash(loaded->rawBytes);
   input.loaded = std::make_shared<TLoadResult>(std::move(*loaded));
   if (markers) SearchLines(input, *markers, lexing, std::move(exclusions));
+  if (follower && input.exclusions) input.followed = follower->Ahead(input);
   return input;
 }
 
@@ -535,8 +557,10 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   // Gathered ahead: the file must still be the one that was read, and its
   // lines must have been searched for this file's markers.
   if (GetFileStamp(input.path) != input.stamp) input = GatherScanInput(input.path, &markers, lexing);
-  if (input.loaded && (!input.markers || !SameMarkers(*input.markers, markers) || input.lexing != lexing))
+  if (input.loaded && (!input.markers || !SameMarkers(*input.markers, markers) || input.lexing != lexing)) {
     SearchLines(input, markers, lexing);
+    input.followed.reset();
+  }
   form.Memo2.Clear();
   if (!input.stamp.exists || input.stamp.directory) {
     form.Memo3.Clear();
@@ -572,12 +596,7 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   }
   form.checkedFiles[pathText] = {input.stamp, input.contentHash};
 
-  const TFileFacts facts{pathText,
-                         loaded->encodingName,
-                         loaded->lineBreakName,
-                         loaded->eofName,
-                         FromUtf8(input.modified),
-                         IntToStr(input.stamp.size)};
+  const TFileFacts facts = FactsOf(pathText, input);
   // A walk done ahead stands when it used the excluded strings there are
   // now; else the lines are walked here, pumping events line by line.
   const std::span<const UString> exclusions = ExclusionStrings(form);
@@ -593,7 +612,7 @@ void FileScan(TForm1Controls& form, TScanInput input) {
     else walk.Run(input.lines, input.found);
     ApplyRowSteps(form, facts, markers, steps, false);
   }
-  if (form.fileListed) form.fileListed(pathText, loaded, input.lines);
+  if (form.scanFollower) form.scanFollower->Listed(pathText, input);
 }
 
 }  // namespace larkspire

@@ -4,8 +4,10 @@
 // file-without-comments row when it holds none.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,9 +78,32 @@ struct TScanInput {
   // with those strings.
   std::shared_ptr<const std::vector<UString>> exclusions;
   std::vector<TRowStep> steps;
+  // What a follower's Ahead made of the file (see TScanFollower).
+  std::shared_ptr<void> followed;
 };
+
+// Work that follows the check run's scan of each file: Ahead on the worker
+// that read and walked the file, Listed on the run's thread once the
+// file's rows are in the list (or with its sink), in list order.
+class TScanFollower {
+ public:
+  using TRowSink = std::function<void(std::span<const TCellValue>)>;
+  virtual ~TScanFollower() = default;
+  // With the walk done ahead; touches nothing the run touches. What it
+  // gives comes back in input.followed, unless the run had to read or
+  // search the file again.
+  virtual std::shared_ptr<void> Ahead(const TScanInput& input) const = 0;
+  virtual void Listed(const UString& path, TScanInput& input) = 0;
+};
+
+// The rows that the walk done ahead (input.steps) puts into an empty list,
+// handed to `sink` as a list's sink takes them. False when the walk left
+// its last row unfinished: then the rows are not all there.
+bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink);
+
 TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr, TLexing lexing = {},
-                           std::shared_ptr<const std::vector<UString>> exclusions = nullptr);
+                           std::shared_ptr<const std::vector<UString>> exclusions = nullptr,
+                           const TScanFollower* follower = nullptr);
 
 // The scan of a file whose input was gathered ahead. When the file no
 // longer has the stamp it had then, its input is gathered again first.

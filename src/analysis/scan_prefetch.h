@@ -23,6 +23,8 @@ struct TScanRequest {
   TLexing lexing = {};
   // Given: the lines are walked ahead too, with these excluded strings.
   std::shared_ptr<const std::vector<UString>> exclusions = nullptr;
+  // Given: its Ahead runs after the walk.
+  const TScanFollower* follower = nullptr;
 };
 
 class TScanPrefetcher {

@@ -396,6 +396,8 @@ bool TConvertRun::HandleStagedRows() {
       }
       if (IsEarlierOutput(file.path)) continue;
       if (!HandleTickedRow(TListedRow(file, row))) return false;
+      // The file's later rows would change nothing: it was cut whole.
+      if (Prepared()) break;
     }
   }
   m_stagedFile = nullptr;

@@ -12,8 +12,10 @@ namespace larkspire {
 
 namespace {
 
-// Cut files waiting for the writer thread, in bytes, before the check waits.
-constexpr std::size_t kQueuedBytes = std::size_t{16} << 20;
+// Cut files waiting for the writer thread, in bytes, before the check
+// waits; the writer is woken once this many are waiting.
+constexpr std::size_t kQueuedBytes = std::size_t{4} << 20;
+constexpr std::size_t kWakeBytes = std::size_t{256} << 10;
 
 std::string RealFolder(const std::string& path) {
   std::error_code ec;
@@ -27,12 +29,13 @@ bool TStagedFile::Copies(const TRow& row) const {
   return markers[row.marker] == kNoComment || !WriterProducesEncoding(encoding);
 }
 
-TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget)
-    : m_form(form), m_options(RemovalOptionsOf(form)), m_joinLines(form.JoinLines()), m_budget(byteBudget) {}
+TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget, std::size_t cutAheadLead)
+    : m_form(form), m_options(RemovalOptionsOf(form)), m_joinLines(form.JoinLines()), m_budget(byteBudget),
+      m_cutAheadLead(cutAheadLead) {}
 
 TConvertStaging::~TConvertStaging() {
   m_form.listRowSink = nullptr;
-  m_form.fileListed = nullptr;
+  m_form.scanFollower = nullptr;
   FinishStaging();
   // What the run did not move into place goes, then the folders made for it.
   m_folder.reset();
@@ -41,8 +44,7 @@ TConvertStaging::~TConvertStaging() {
 
 void TConvertStaging::Attach(bool stageOnDisk) {
   m_form.listRowSink = [this](std::span<const TCellValue> cells) { Row(cells); };
-  m_form.fileListed = [this](const UString& path, const std::shared_ptr<const TLoadResult>& loaded,
-                             std::span<const UStringView> lines) { FileListed(path, loaded, lines); };
+  m_form.scanFollower = this;
   if (stageOnDisk && MayStageOnDisk()) {
     m_destination = TextToPath(m_form.Edit2.Text());
     m_writer = std::thread([this] { StageFiles(); });
@@ -65,7 +67,7 @@ void TConvertStaging::StageFiles() {
     TStageJob job;
     {
       std::unique_lock lock(m_mutex);
-      m_changed.wait(lock, [this] { return !m_jobs.empty() || m_closing; });
+      m_changed.wait(lock, [this] { return m_queuedBytes >= kWakeBytes || m_closing; });
       if (m_jobs.empty()) return;
       job = std::move(m_jobs.front());
       m_jobs.pop_front();
@@ -109,8 +111,10 @@ void TConvertStaging::Stage(std::size_t index) {
   m_changed.wait(lock, [this] { return m_queuedBytes < kQueuedBytes; });
   m_queuedBytes += job.bytes.size();
   m_jobs.push_back(std::move(job));
+  // One wake-up for a batch of files, not one for each.
+  const bool wake = m_queuedBytes >= kWakeBytes;
   lock.unlock();
-  m_changed.notify_all();
+  if (wake) m_changed.notify_all();
 }
 
 void TConvertStaging::FinishStaging() {
@@ -132,36 +136,74 @@ void TConvertStaging::FinishStaging() {
   m_results.clear();
 }
 
-void TConvertStaging::Row(std::span<const TCellValue> cells) {
-  // Cells the row does not name are empty, as in a new grid row.
+namespace {
+
+// A row's cells by column; those the row does not name are empty, as in a
+// new grid row.
+struct TRowCells {
   UStringView cell[kCheckListColumns];
-  for (const TCellValue& value : cells) cell[value.col] = value.text;
-  const UStringView path = cell[colFile];
-  if (path.empty()) return;
-  if (m_listed.empty() || !SameText(path, m_listed.back())) m_listed.emplace_back(path);
-  if (cell[colCheck] != u"1") return;
-  if (m_files.empty() || !SameText(path, m_files.back().path)) {
-    TStagedFile& file = m_files.emplace_back();
+  explicit TRowCells(std::span<const TCellValue> cells) {
+    for (const TCellValue& value : cells) cell[value.col] = value.text;
+  }
+  UStringView operator[](int col) const { return cell[col]; }
+  bool Ticked() const { return cell[colCheck] == u"1" && !cell[colFile].empty(); }
+};
+
+// A ticked row added to the last file of `files`, or to a new one when it
+// names another file.
+void AddTickedRow(std::vector<TStagedFile>& files, const TRowCells& cells) {
+  const UStringView path = cells[colFile];
+  if (files.empty() || !SameText(path, files.back().path)) {
+    TStagedFile& file = files.emplace_back();
     file.path.assign(path);
-    file.encoding.assign(cell[colEncoding]);
-    file.lineBreak.assign(cell[colLineBreak]);
-    file.eof.assign(cell[colEof]);
-    file.modified.assign(cell[colModified]);
-    file.size.assign(cell[colSize]);
+    file.encoding.assign(cells[colEncoding]);
+    file.lineBreak.assign(cells[colLineBreak]);
+    file.eof.assign(cells[colEof]);
+    file.modified.assign(cells[colModified]);
+    file.size.assign(cells[colSize]);
   }
-  TStagedFile& file = m_files.back();
-  // A row after the file was cut: it is cut again, from its rows.
-  if (file.bytes) {
-    m_held -= file.bytes->size();
-    file.bytes.reset();
-  }
-  file.staging = false;
-  const UStringView marker = cell[colMarker];
+  TStagedFile& file = files.back();
+  const UStringView marker = cells[colMarker];
   auto known = std::ranges::find(file.markers, marker);
   if (known == file.markers.end()) known = file.markers.insert(known, UString(marker));
-  file.rows.push_back({RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]),
-                       RemovalNumber(cell[colStartPos]), RemovalNumber(cell[colEndPos]),
+  file.rows.push_back({RemovalNumber(cells[colStartLine]), RemovalNumber(cells[colEndLine]),
+                       RemovalNumber(cells[colStartPos]), RemovalNumber(cells[colEndPos]),
                        static_cast<std::uint32_t>(known - file.markers.begin())});
+}
+
+// A file cut on a worker, with the rows it was cut by.
+struct TAheadCut {
+  TStagedFile file;
+  std::string bytes;
+};
+
+}  // namespace
+
+bool TStagedFile::AnyCopies() const {
+  return std::ranges::any_of(rows, [this](const TRow& row) { return Copies(row); });
+}
+
+bool TStagedFile::SameCut(const TStagedFile& other) const {
+  return path == other.path && encoding == other.encoding && lineBreak == other.lineBreak && eof == other.eof &&
+         markers == other.markers && rows == other.rows;
+}
+
+void TConvertStaging::Row(std::span<const TCellValue> values) {
+  const TRowCells cells(values);
+  const UStringView path = cells[colFile];
+  if (path.empty()) return;
+  if (m_listed.empty() || !SameText(path, m_listed.back())) m_listed.emplace_back(path);
+  if (!cells.Ticked()) return;
+  if (!m_files.empty() && SameText(path, m_files.back().path)) {
+    // A row after the file was cut: it is cut again, from its rows.
+    TStagedFile& file = m_files.back();
+    if (file.bytes) {
+      m_held -= file.bytes->size();
+      file.bytes.reset();
+    }
+    file.staging = false;
+  }
+  AddTickedRow(m_files, cells);
 }
 
 bool TConvertStaging::RowOpen() const {
@@ -170,29 +212,59 @@ bool TConvertStaging::RowOpen() const {
   return grid.RowCount() > 1 && grid.RowViews(grid.RowCount() - 1, &first, 1) != 0;
 }
 
-void TConvertStaging::FileListed(const UString& path, const std::shared_ptr<const TLoadResult>& loaded,
-                                 std::span<const UStringView> lines) {
-  if (m_files.empty() || !loaded) return;
-  TStagedFile& file = m_files.back();
-  // Only a file whose rows are all in: a row left open may still grow.
-  if (file.bytes || file.staging || !SameText(file.path, path) || RowOpen()) return;
-  if (std::ranges::any_of(file.rows, [&file](const TStagedFile::TRow& row) { return file.Copies(row); })) return;
-  if (m_held + loaded->rawBytes.size() > m_budget) return;
-  const auto checked = m_form.checkedFiles.find(path);
-  if (checked == m_form.checkedFiles.end()) return;
-
-  const auto keepGoing = [this] { return m_form.abortFlag == 0; };
+std::optional<std::string> TConvertStaging::Cut(const TStagedFile& file, const TScanInput& input,
+                                                const TMarkerSet& markers, const std::function<bool()>& keepGoing) const {
   TCommentRemoval removal(m_options, keepGoing);
-  const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
   // The check's own text: the convert run would read the same bytes and
   // normalise them by the same line-break name.
-  removal.Load(LanguageLookupFor(m_form, path), std::shared_ptr<const UString>(loaded, &loaded->text), lines, lexing);
+  const std::shared_ptr<const TLoadResult>& loaded = input.loaded;
+  removal.Load(markers, std::shared_ptr<const UString>(loaded, &loaded->text), input.lines, input.lexing);
   for (const TStagedFile::TRow& row : file.rows) removal.HandleRow(file.Removal(row));
-  file.bytes = FinishCut(removal, loaded->rawBytes, file.encoding, file.lineBreak, file.eof, m_joinLines, keepGoing);
-  if (!file.bytes) return;
+  return FinishCut(removal, loaded->rawBytes, file.encoding, file.lineBreak, file.eof, m_joinLines, keepGoing);
+}
+
+std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
+  // Cut here only while the worker is well ahead of the run's thread, which
+  // then has the more to do; else the run's thread cuts it.
+  const std::size_t lead = m_aheadFiles.fetch_add(1, std::memory_order_relaxed) -
+                           m_listedFiles.load(std::memory_order_relaxed);
+  if (lead < m_cutAheadLead || !input.loaded || !input.markers) return nullptr;
+  std::vector<TStagedFile> files;
+  const bool whole = RowsOfWalk(input, [&files](std::span<const TCellValue> values) {
+    const TRowCells cells(values);
+    if (cells.Ticked()) AddTickedRow(files, cells);
+  });
+  if (!whole || files.size() != 1 || files[0].AnyCopies()) return nullptr;
+  // Never stopped here: a stopped check takes nothing of it.
+  std::optional<std::string> bytes = Cut(files[0], input, *input.markers, [] { return true; });
+  if (!bytes) return nullptr;
+  return std::make_shared<TAheadCut>(TAheadCut{std::move(files[0]), std::move(*bytes)});
+}
+
+void TConvertStaging::Listed(const UString& path, TScanInput& input) {
+  m_listedFiles.fetch_add(1, std::memory_order_relaxed);
+  if (m_files.empty() || !input.loaded) return;
+  TStagedFile& file = m_files.back();
+  // Only a file whose rows are all in: a row left open may still grow.
+  if (file.bytes || file.staging || !SameText(file.path, path) || RowOpen() || file.AnyCopies()) return;
+  const auto checked = m_form.checkedFiles.find(path);
+  if (checked == m_form.checkedFiles.end()) return;
+  if (const auto ahead = std::static_pointer_cast<TAheadCut>(std::move(input.followed));
+      ahead && ahead->file.SameCut(file)) {
+    file.bytes = std::move(ahead->bytes);
+  } else {
+    if (!m_writer.joinable() && m_held + input.loaded->rawBytes.size() > m_budget) return;
+    file.bytes = Cut(file, input, LanguageLookupFor(m_form, path), [this] { return m_form.abortFlag == 0; });
+    if (!file.bytes) return;
+  }
   file.stamp = checked->second.stamp;
   if (m_writer.joinable()) {
     Stage(m_files.size() - 1);
+    return;
+  }
+  // Held in memory, within the budget.
+  if (m_held + file.bytes->size() > m_budget) {
+    file.bytes.reset();
     return;
   }
   m_held += file.bytes->size();

@@ -10,6 +10,7 @@
 // full list; whatever it did not take is removed again, with the folders
 // made for it.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/file_scan.h"
 #include "convert/removal.h"
 #include "forms/main_form.h"
 #include "platform/files.h"
@@ -33,6 +35,9 @@ namespace larkspire {
 // Bytes of cut files held until the check ends; files past that are cut
 // again, from their rows, when the convert run reaches them.
 inline constexpr std::size_t kStagedBytesBudget = std::size_t{256} << 20;
+// Half the files the check reads ahead: a worker that far ahead has time
+// to spare, and the run's thread has not.
+inline constexpr std::size_t kCutAheadLead = 8;
 
 // The ticked rows of one file that stand together in the list, as the
 // convert run takes them.
@@ -40,6 +45,7 @@ struct TStagedFile {
   struct TRow {
     int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
     std::uint32_t marker = 0;  // index into markers
+    bool operator==(const TRow&) const = default;
   };
   // The cells every row of the file repeats, from its first ticked row.
   UString path, encoding, lineBreak, eof, modified, size;
@@ -57,13 +63,19 @@ struct TStagedFile {
   }
   // A row of a file that is copied unchanged rather than cut.
   bool Copies(const TRow& row) const;
+  bool AnyCopies() const;
+  // The same rows of the same file, to be cut the same way.
+  bool SameCut(const TStagedFile& other) const;
 };
 
-class TConvertStaging {
+class TConvertStaging final : public TScanFollower {
  public:
-  // The boxes that shape the cut are read now: set them first.
-  explicit TConvertStaging(TForm1Controls& form, std::size_t byteBudget = kStagedBytesBudget);
-  ~TConvertStaging();
+  // The boxes that shape the cut are read now: set them first. A worker
+  // cuts a file itself while it is `cutAheadLead` files or more ahead of
+  // the run's thread.
+  explicit TConvertStaging(TForm1Controls& form, std::size_t byteBudget = kStagedBytesBudget,
+                           std::size_t cutAheadLead = kCutAheadLead);
+  ~TConvertStaging() override;
   TConvertStaging(const TConvertStaging&) = delete;
   TConvertStaging& operator=(const TConvertStaging&) = delete;
 
@@ -85,8 +97,13 @@ class TConvertStaging {
 
  private:
   void Row(std::span<const TCellValue> cells);
-  void FileListed(const UString& path, const std::shared_ptr<const TLoadResult>& loaded,
-                  std::span<const UStringView> lines);
+  // Cuts the file on the worker that walked it, from the rows its walk
+  // gives; the run's thread takes the cut when its own rows are the same.
+  std::shared_ptr<void> Ahead(const TScanInput& input) const override;
+  void Listed(const UString& path, TScanInput& input) override;
+  // The file cut and encoded as the run would: nullopt when stopped.
+  std::optional<std::string> Cut(const TStagedFile& file, const TScanInput& input, const TMarkerSet& markers,
+                                 const std::function<bool()>& keepGoing) const;
   bool RowOpen() const;
   // The writer thread's job: staged files in list order.
   void StageFiles();
@@ -108,6 +125,7 @@ class TConvertStaging {
   TRemovalOptions m_options;
   bool m_joinLines;
   std::size_t m_budget;
+  std::size_t m_cutAheadLead;
   std::size_t m_held = 0;
   std::vector<TStagedFile> m_files;
   std::vector<UString> m_listed;
@@ -123,6 +141,9 @@ class TConvertStaging {
   bool m_closing = false;
   std::vector<TStageResult> m_results;
   std::thread m_writer;
+  // Files the workers have read and the run's thread has listed.
+  mutable std::atomic<std::size_t> m_aheadFiles{0};
+  std::atomic<std::size_t> m_listedFiles{0};
 };
 
 // The whole destination file of a loaded file whose ticked rows `removal`

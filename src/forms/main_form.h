@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -18,11 +17,11 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/string_grid.h"
-#include "text/text_load.h"
 
 namespace larkspire {
 
-class TForm2;  // forms/exclusion_form.h
+class TForm2;         // forms/exclusion_form.h
+class TScanFollower;  // analysis/file_scan.h
 
 // What the check run read of a listed file: the list's time has whole
 // seconds only, so a file rewritten within the same second at the same size
@@ -81,13 +80,10 @@ class TForm1Controls : public TForm {
   // completed (the header, an unfinished last row): a front end that only
   // writes the list out need not hold it.
   std::function<void(std::span<const TCellValue>)> listRowSink;
-  // While set, the check run hands over each file it has listed, once its
-  // rows are in the list (or with the sink): the path as listed, the text as
-  // read and its lines. A convert that follows the check at once cuts the
-  // file while it is in memory.
-  std::function<void(const UString& path, const std::shared_ptr<const TLoadResult>& loaded,
-                     std::span<const UStringView> lines)>
-      fileListed;
+  // While set, the check run hands each file it lists to this as well
+  // (analysis/file_scan.h): a convert that follows the check at once cuts
+  // the file while it is in memory.
+  TScanFollower* scanFollower = nullptr;
   // Filled by the check run, keyed by the listed path (column 3).
   std::unordered_map<UString, TCheckedFile> checkedFiles;
   // Run-log lines about files or folders a run passed over, in order; a

@@ -150,9 +150,14 @@ inline std::size_t NarrowAsciiUntil(char* out, const char16_t* text, std::size_t
 
 // Appends `text`, all of it ASCII, as bytes.
 inline void AppendAscii(std::string& out, UStringView text) {
-  const std::size_t at = out.size();
-  out.resize(at + text.size());
-  NarrowAscii(out.data() + at, text.data(), text.size());
+  // Through a buffer on the stack: resizing first would clear every byte
+  // before it is written.
+  char buffer[256];
+  for (std::size_t at = 0; at < text.size(); at += sizeof buffer) {
+    const std::size_t n = std::min(sizeof buffer, text.size() - at);
+    NarrowAscii(buffer, text.data() + at, n);
+    out.append(buffer, n);
+  }
 }
 
 // Decimal text of a number in a buffer of its own: IntToStr without the

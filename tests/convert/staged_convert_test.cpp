@@ -2,6 +2,7 @@
 // the same files, log and boxes as a run over the held list, whatever
 // happens between the two, and nothing of the staging left behind.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,8 +19,9 @@ namespace {
 namespace msg = messages;
 namespace fs = std::filesystem;
 
-// Jobs, and whether cut files wait on disk (else in memory).
-class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool>> {
+// Jobs, whether cut files wait on disk (else in memory), and whether the
+// workers cut every file (else the run's thread does).
+class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool, bool>> {
  protected:
   TempDir dir;
   std::string src = dir / "src";
@@ -47,7 +49,7 @@ class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool>> {
   // The check with staging, `between` after it, then the staged run; the
   // staging is gone when this returns.
   TConvertResult Staged(const std::function<void()>& between = {}) {
-    TConvertStaging staging(form);
+    TConvertStaging staging(form, kStagedBytesBudget, std::get<2>(GetParam()) ? 0 : SIZE_MAX);
     staging.Attach(OnDisk());
     form.BitBtn3.Click();
     if (between) between();
@@ -90,10 +92,12 @@ class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool>> {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, StagedConvert, ::testing::Combine(::testing::Values(1, 4), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Runs, StagedConvert,
+                         ::testing::Combine(::testing::Values(1, 4), ::testing::Bool(), ::testing::Bool()),
                          [](const auto& param) {
                            return "jobs" + std::to_string(std::get<0>(param.param)) +
-                                  (std::get<1>(param.param) ? "_disk" : "_memory");
+                                  (std::get<1>(param.param) ? "_disk" : "_memory") +
+                                  (std::get<2>(param.param) ? "_cutAhead" : "_cutInTurn");
                          });
 
 TEST_P(StagedConvert, WritesWhatTheHeldListWrites) {
