@@ -513,7 +513,10 @@ TFileFacts FactsOf(const UString& pathText, const TScanInput& input) {
 bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink) {
   if (!input.loaded || !input.markers) return false;
   const TFileFacts facts = FactsOf(PathToText(input.path), input);
-  TStringGrid grid(u"", kCheckListColumns, 2);
+  // An empty list of the worker's own, kept from file to file.
+  thread_local TStringGrid grid(u"", kCheckListColumns, 2);
+  grid.SetRowCount(2);
+  grid.ClearCells(1, 2, 0);
   TOpenRow open(grid, facts, *input.markers, sink);
   for (const TRowStep& step : input.steps) open.Apply(step);
   open.Flush();
@@ -603,6 +606,8 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   if (input.exclusions && std::ranges::equal(*input.exclusions, exclusions)) {
     ApplyRowSteps(form, facts, markers, input.steps, true);
   } else {
+    // Walked again here: what the follower made ahead is of the other walk.
+    input.followed.reset();
     // Kept from file to file: a growing list of steps per file cost more
     // than the walk that fills it.
     thread_local std::vector<TRowStep> steps;

@@ -233,8 +233,8 @@ class TConvertRun {
   // Moves the run on to the next listed file: writes the previous one,
   // then loads this one when it is still what the check listed.
   bool FileChange(const TListedRow& row);
-  // The listed file lies below the source folder and is a file.
-  bool ListedFilePresent(const UString& path);
+  // The listed file lies below the source folder and is a file; its stamp.
+  bool ListedFilePresent(const UString& path, FileStamp& stamp);
   struct TListedFile {
     TLoadResult loaded;
     std::uint64_t contentHash = 0;
@@ -542,11 +542,14 @@ bool TConvertRun::HandleTickedRow(const TListedRow& row) {
 
 bool TConvertRun::FileChange(const TListedRow& row) {
   const UString path(row.path);
-  if (!ListedFilePresent(path)) return false;
+  FileStamp stamp;
+  if (!ListedFilePresent(path, stamp)) return false;
+  // Only a previous file cut here, line by line, takes long to write: the
+  // stamp is taken again after it.
+  const bool quickFlush = m_loadedPath.empty() || m_copied || Prepared();
   if (!m_loadedPath.empty() && !m_copied && !Flush(true)) return false;
   m_form.Progress.SetFile(m_filesStarted++, path);
-  const std::string nativePath = TextToPath(path);
-  const FileStamp stamp = GetFileStamp(nativePath);
+  if (!quickFlush) stamp = GetFileStamp(TextToPath(path));
   if (!ChangeCheck(row, stamp)) return false;
   TMarkerSet markers = LanguageLookupFor(m_form, path);
   // Cut by the reading the rows were listed by.
@@ -570,15 +573,16 @@ bool TConvertRun::FileChange(const TListedRow& row) {
   return true;
 }
 
-bool TConvertRun::ListedFilePresent(const UString& path) {
+bool TConvertRun::ListedFilePresent(const UString& path, FileStamp& stamp) {
   if (!IsBelowFolder(path, m_folders.source)) {
     m_form.host.MessageBox(FormatMessage(msg::kOutsideSource, {path}), kApplicationTitle, TMsgButtons::OK,
                            TMsgIcon::Warning);
     return false;
   }
-  const std::string nativePath = TextToPath(path);
-  if (FileExists(nativePath)) return true;
-  const int code = DirectoryExists(nativePath) ? EISDIR : (errno != 0 ? errno : ENOENT);
+  errno = 0;
+  stamp = GetFileStamp(TextToPath(path));
+  if (stamp.exists && !stamp.directory) return true;
+  const int code = stamp.directory ? EISDIR : (errno != 0 ? errno : ENOENT);
   m_form.host.ShowMessage(FormatMessage(msg::kFileMissing, {path}) + u"\n" + FromUtf8(ErrnoText(code)));
   return false;
 }

@@ -109,6 +109,9 @@ bool SavePreparedBytes(TForm1Controls& form, const TRunFolders& folders, UString
 
 bool SaveStagedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
                     const std::string& staged, TIoError* error) {
+  // Most folders are there already; anything else goes the long way, which
+  // makes a missing folder and names what failed.
+  if (MoveFileInto(staged, DestinationCopy(folders.source, folders.destination, sourcePath))) return true;
   return SaveFinished(form, folders, sourcePath, error, [&](const std::string& target, TIoError* failure) {
     return MoveFileInto(staged, target, failure);
   });

@@ -435,6 +435,13 @@ TStagingFolder::TStagingFolder(const std::string& parent) {
 TStagingFolder::~TStagingFolder() {
   if (m_path.empty()) return;
   if (g_staging.state.load() == 2 && m_path == g_staging.path) g_staging.state.store(0);
+  // Only what is still there: most files have been moved out.
+  std::vector<DirEntry> entries;
+  if (ListDirectory(m_path, entries)) {
+    for (const DirEntry& entry : entries) ::unlink((m_path + kPathDelim + entry.name).c_str());
+    ::rmdir(m_path.c_str());
+    return;
+  }
   RemoveStaged(m_path.c_str(), m_count);
 }
 
@@ -468,9 +475,9 @@ bool MoveFileInto(const std::string& from, const std::string& path, TIoError* er
     SetError(error, path, failure);
     return false;
   }
-  const bool copied = CopyFileAtomic(from, path, error);
+  if (!CopyFileAtomic(from, path, error)) return false;
   ::unlink(from.c_str());
-  return copied;
+  return true;
 }
 
 void RemovePendingTemporaryFile() noexcept {

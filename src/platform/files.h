@@ -138,8 +138,8 @@ class TStagingFolder {
   std::size_t m_count = 0;  // numbers below this may name files
 };
 // Moves finished file `from` over `path` as WriteFileAtomic ends (copied
-// when the two lie on different file systems). False, with `error` set and
-// `path` untouched, when it cannot be put there.
+// when the two lie on different file systems). False, with `error` set,
+// `path` untouched and `from` still there, when it cannot be put there.
 bool MoveFileInto(const std::string& from, const std::string& path, TIoError* error = nullptr);
 
 // Removes the temporary file of a write in progress, if any, and the
