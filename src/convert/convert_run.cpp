@@ -464,7 +464,7 @@ void TConvertRun::StartReadingStagedAhead() {
     if (IsEarlierOutput(file.path)) continue;
     ++files;
     // Cut during the check: nothing to read unless the file has changed.
-    if (file.bytes) continue;
+    if (file.bytes || !file.staged.empty()) continue;
     const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, file.path) : TLexing{};
     // The rows are at hand: with more than one worker the workers cut too.
     TPlanFuture plan;
