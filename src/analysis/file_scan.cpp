@@ -319,8 +319,10 @@ void TLineWalk::NoCommentRow() {
 class TOpenRow {
  public:
   TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers,
-           const std::function<void(std::span<const TCellValue>)>& sink)
-      : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine), m_sink(sink) {}
+           const std::function<void(std::span<const TCellValue>)>& sink,
+           const std::function<void(const TForm1Controls::TListedRow&)>* factsSink = nullptr)
+      : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine), m_sink(sink),
+        m_factsSink(factsSink && *factsSink ? factsSink : nullptr) {}
 
   void Apply(const TRowStep& step) {
     switch (step.kind) {
@@ -366,6 +368,10 @@ class TOpenRow {
   void Flush(bool commit = false) {
     if (!m_written && !m_hasEnd && m_check == TCheck::Unset) return;
     const int row = m_grid.RowCount() - 1;
+    if (commit && m_sink && m_factsSink && m_written && BlankRow(row)) {
+      HandFacts();
+      return;
+    }
     const TIntText rowText(row), startLine(m_line), startPos(m_pos), endLine(m_endLine), endPos(m_endPos);
     TCellValue cells[kCheckListColumns];
     std::size_t count = 0;
@@ -415,12 +421,39 @@ class TOpenRow {
       std::uint64_t{1} << colEncoding | std::uint64_t{1} << colLineBreak | std::uint64_t{1} << colEof |
       std::uint64_t{1} << colModified | std::uint64_t{1} << colSize;
 
+  bool BlankRow(int row) const {
+    UStringView first;
+    return m_grid.RowViews(row, &first, 1) == 0;
+  }
+
+  // The row the cells below would make in a blank grid row (a cell not
+  // named stays empty, which reads as 0), as numbers.
+  void HandFacts() {
+    TForm1Controls::TListedRow row;
+    row.path = m_facts.path;
+    row.encoding = m_facts.encoding;
+    row.lineBreak = m_facts.lineBreak;
+    row.eof = m_facts.eof;
+    row.modified = m_facts.modified;
+    row.size = m_facts.size;
+    row.marker = m_noComment                           ? UStringView(kNoComment)
+                 : m_marker == TRowStep::Marker::Pair ? UStringView(m_pair)
+                                                      : UStringView(m_single);
+    row.ticked = m_check == TCheck::On && !m_facts.path.empty();
+    row.startLine = m_noComment ? 0 : std::max(0, m_line);
+    row.startPos = m_noComment ? 0 : std::max(0, m_pos);
+    row.endLine = m_hasEnd ? std::max(0, m_endLine) : 0;
+    row.endPos = m_hasEnd ? std::max(0, m_endPos) : 0;
+    (*m_factsSink)(row);
+    m_written = m_noComment = m_hasEnd = false;
+    m_check = TCheck::Unset;
+  }
+
   // Hands a committed row to the sink. A row begun before (an earlier,
   // stopped walk left it unfinished) is completed in the grid first, so
   // the sink sees what the grid would hold, and is emptied again.
   void Hand(int row, std::span<const TCellValue> named) {
-    UStringView first;
-    if (m_grid.RowViews(row, &first, 1) == 0) {
+    if (BlankRow(row)) {
       m_sink(named);
       return;
     }
@@ -439,6 +472,7 @@ class TOpenRow {
   const UString m_pair;
   const UString& m_single;
   const std::function<void(std::span<const TCellValue>)>& m_sink;
+  const std::function<void(const TForm1Controls::TListedRow&)>* m_factsSink;
   bool m_written = false, m_noComment = false, m_hasEnd = false;
   TCheck m_check = TCheck::Unset;
   int m_line = 0, m_pos = 0, m_endLine = 0, m_endPos = 0;
@@ -478,7 +512,7 @@ void SearchLines(TScanInput& input, const TMarkerSet& markers, TLexing lexing,
 // after each row.
 void ApplyRowSteps(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers,
                    const std::vector<TRowStep>& steps, bool pump) {
-  TOpenRow open(form.StringGrid1, facts, markers, form.listRowSink);
+  TOpenRow open(form.StringGrid1, facts, markers, form.listRowSink, &form.listRowFactsSink);
   for (const TRowStep& step : steps) {
     open.Apply(step);
     if (pump && step.kind == TRowStep::Kind::Commit) form.host.ProcessMessages();

@@ -35,6 +35,7 @@ TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget, s
 
 TConvertStaging::~TConvertStaging() {
   m_form.listRowSink = nullptr;
+  m_form.listRowFactsSink = nullptr;
   m_form.scanFollower = nullptr;
   FinishStaging();
   // What the run did not move into place goes, then the folders made for it.
@@ -44,6 +45,7 @@ TConvertStaging::~TConvertStaging() {
 
 void TConvertStaging::Attach(bool stageOnDisk) {
   m_form.listRowSink = [this](std::span<const TCellValue> cells) { Row(cells); };
+  m_form.listRowFactsSink = [this](const TForm1Controls::TListedRow& row) { Row(row); };
   m_form.scanFollower = this;
   if (stageOnDisk && MayStageOnDisk()) {
     m_destination = TextToPath(m_form.Edit2.Text());
@@ -149,25 +151,30 @@ struct TRowCells {
   bool Ticked() const { return cell[colCheck] == u"1" && !cell[colFile].empty(); }
 };
 
+// A ticked row as the cut takes it, from cells or as made.
+TForm1Controls::TListedRow ListedRowOf(const TRowCells& cells) {
+  return {cells[colFile],      cells[colEncoding], cells[colLineBreak], cells[colEof],
+          cells[colModified],  cells[colSize],     cells[colMarker],    cells.Ticked(),
+          RemovalNumber(cells[colStartLine]), RemovalNumber(cells[colEndLine]),
+          RemovalNumber(cells[colStartPos]), RemovalNumber(cells[colEndPos])};
+}
+
 // A ticked row added to the last file of `files`, or to a new one when it
 // names another file.
-void AddTickedRow(std::vector<TStagedFile>& files, const TRowCells& cells) {
-  const UStringView path = cells[colFile];
-  if (files.empty() || !SameText(path, files.back().path)) {
+void AddTickedRow(std::vector<TStagedFile>& files, const TForm1Controls::TListedRow& row) {
+  if (files.empty() || !SameText(row.path, files.back().path)) {
     TStagedFile& file = files.emplace_back();
-    file.path.assign(path);
-    file.encoding.assign(cells[colEncoding]);
-    file.lineBreak.assign(cells[colLineBreak]);
-    file.eof.assign(cells[colEof]);
-    file.modified.assign(cells[colModified]);
-    file.size.assign(cells[colSize]);
+    file.path.assign(row.path);
+    file.encoding.assign(row.encoding);
+    file.lineBreak.assign(row.lineBreak);
+    file.eof.assign(row.eof);
+    file.modified.assign(row.modified);
+    file.size.assign(row.size);
   }
   TStagedFile& file = files.back();
-  const UStringView marker = cells[colMarker];
-  auto known = std::ranges::find(file.markers, marker);
-  if (known == file.markers.end()) known = file.markers.insert(known, UString(marker));
-  file.rows.push_back({RemovalNumber(cells[colStartLine]), RemovalNumber(cells[colEndLine]),
-                       RemovalNumber(cells[colStartPos]), RemovalNumber(cells[colEndPos]),
+  auto known = std::ranges::find(file.markers, row.marker);
+  if (known == file.markers.end()) known = file.markers.insert(known, UString(row.marker));
+  file.rows.push_back({row.startLine, row.endLine, row.startPos, row.endPos,
                        static_cast<std::uint32_t>(known - file.markers.begin())});
 }
 
@@ -190,10 +197,15 @@ bool TStagedFile::SameCut(const TStagedFile& other) const {
 
 void TConvertStaging::Row(std::span<const TCellValue> values) {
   const TRowCells cells(values);
-  const UStringView path = cells[colFile];
+  if (cells[colFile].empty()) return;
+  Row(ListedRowOf(cells));
+}
+
+void TConvertStaging::Row(const TForm1Controls::TListedRow& row) {
+  const UStringView path = row.path;
   if (path.empty()) return;
   if (m_listed.empty() || !SameText(path, m_listed.back())) m_listed.emplace_back(path);
-  if (!cells.Ticked()) return;
+  if (!row.ticked) return;
   if (!m_files.empty() && SameText(path, m_files.back().path)) {
     // A row after the file was cut: it is cut again, from its rows.
     TStagedFile& file = m_files.back();
@@ -203,7 +215,7 @@ void TConvertStaging::Row(std::span<const TCellValue> values) {
     }
     file.staging = false;
   }
-  AddTickedRow(m_files, cells);
+  AddTickedRow(m_files, row);
 }
 
 bool TConvertStaging::RowOpen() const {
@@ -232,7 +244,7 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
   std::vector<TStagedFile> files;
   const bool whole = RowsOfWalk(input, [&files](std::span<const TCellValue> values) {
     const TRowCells cells(values);
-    if (cells.Ticked()) AddTickedRow(files, cells);
+    if (cells.Ticked()) AddTickedRow(files, ListedRowOf(cells));
   });
   if (!whole || files.size() != 1 || files[0].AnyCopies()) return nullptr;
   // Never stopped here: a stopped check takes nothing of it.

@@ -97,6 +97,7 @@ class TConvertStaging final : public TScanFollower {
 
  private:
   void Row(std::span<const TCellValue> cells);
+  void Row(const TForm1Controls::TListedRow& row);
   // Cuts the file on the worker that walked it, from the rows its walk
   // gives; the run's thread takes the cut when its own rows are the same.
   std::shared_ptr<void> Ahead(const TScanInput& input) const override;

@@ -1,5 +1,8 @@
 #include "convert/writer.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "analysis/destination.h"
 #include "forms/messages.h"
 #include "text/encodings.h"
@@ -29,28 +32,40 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
   const TEncodingInfo& encoding = FindEncoding(encodingName);
   std::size_t units = 0;
   for (const auto& line : lines) units += line.size() + 2;
-  std::string bytes;
-  bytes.reserve(encoding.preamble.size() + units + units / 2);
-  bytes = encoding.preamble;
-  std::optional<TJisSource> jisSource;
-  std::optional<TJisLineWriter> jisWriter;
   if (encoding.shiftState) {
+    std::string bytes;
+    bytes.reserve(encoding.preamble.size() + units + units / 2);
+    bytes = encoding.preamble;
+    std::optional<TJisSource> jisSource;
     if (!source.text.empty()) jisSource.emplace(source.bytes, source.text);
-    jisWriter.emplace(jisSource ? &*jisSource : nullptr);
+    TJisLineWriter jisWriter(jisSource ? &*jisSource : nullptr);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (keepGoing && !keepGoing()) return std::nullopt;
+      jisWriter.Append(bytes, lines[i]);
+      bytes += i + 1 < lines.size() ? separator : terminator;
+    }
+    return bytes;
   }
+  // Written in place into room made once, grown only for lines that are
+  // not ASCII (every other encoding keeps ASCII as it is; most lines are).
+  std::string bytes(encoding.preamble.size() + units + units / 2, '\0');
+  std::size_t used = 0;
+  const auto put = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    if (used + piece.size() > bytes.size()) bytes.resize(std::max(bytes.size() * 2, used + piece.size()));
+    std::memcpy(bytes.data() + used, piece.data(), piece.size());
+    used += piece.size();
+  };
+  put(encoding.preamble);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (keepGoing && !keepGoing()) return std::nullopt;
     const UStringView line = lines[i];
-    if (jisWriter) {
-      jisWriter->Append(bytes, line);
-    } else if (SkipAscii(line.data(), 0, line.size()) == line.size()) {
-      // Every other encoding written keeps ASCII as it is; most lines are ASCII.
-      AppendAscii(bytes, line);
-    } else {
-      bytes += encoding.encodeLine(line);
-    }
-    bytes += i + 1 < lines.size() ? separator : terminator;
+    if (used + line.size() > bytes.size()) bytes.resize(std::max(bytes.size() * 2, used + line.size()));
+    if (NarrowAsciiRun(bytes.data() + used, line.data(), line.size()) == line.size()) used += line.size();
+    else put(encoding.encodeLine(line));
+    put(i + 1 < lines.size() ? separator : terminator);
   }
+  bytes.resize(used);
   return bytes;
 }
 

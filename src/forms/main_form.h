@@ -80,6 +80,14 @@ class TForm1Controls : public TForm {
   // completed (the header, an unfinished last row): a front end that only
   // writes the list out need not hold it.
   std::function<void(std::span<const TCellValue>)> listRowSink;
+  // A completed row that began in an empty grid row, as numbers and names
+  // rather than cells: with both sinks set such a row goes here instead.
+  struct TListedRow {
+    UStringView path, encoding, lineBreak, eof, modified, size, marker;
+    bool ticked = false;
+    int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
+  };
+  std::function<void(const TListedRow&)> listRowFactsSink;
   // While set, the check run hands each file it lists to this as well
   // (analysis/file_scan.h): a convert that follows the check at once cuts
   // the file while it is in memory.

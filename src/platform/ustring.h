@@ -120,6 +120,25 @@ inline char* NarrowAscii(char* out, const char16_t* text, std::size_t n) {
   return out + n;
 }
 
+// Narrows the leading run of ASCII code units of `text` (of `n`) to bytes
+// at `out`, eight at a time where SSE2 is there, reading nothing past `n`;
+// returns the length of the run.
+inline std::size_t NarrowAsciiRun(char* out, const char16_t* text, std::size_t n) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  for (; i + 8 <= n; i += 8) {
+    __m128i chunk;
+    std::memcpy(&chunk, text + i, sizeof chunk);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128())) != 0xFFFF) break;
+    const __m128i packed = _mm_packus_epi16(chunk, chunk);
+    std::memcpy(out + i, &packed, 8);
+  }
+#endif
+  for (; i < n && text[i] < 0x80; ++i) out[i] = static_cast<char>(text[i]);
+  return i;
+}
+
 // Narrows the leading code units of `text` (of `length`) that are ASCII
 // and not `stop` to bytes at `out`; returns how many there are. Eight at a
 // time where SSE2 is there: it reads up to eight units past `length` and
