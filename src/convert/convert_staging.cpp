@@ -91,10 +91,8 @@ void TConvertStaging::StageFiles() {
         m_folder = std::make_unique<TStagingFolder>(m_destination);
       }
     }
-    bool staged = false;
-    if (m_folder && m_folder->Ready())
-      if (const std::optional<unsigned> mode = FilePermissions(job.source))
-        staged = m_folder->Write(job.file, job.bytes, *mode);
+    // The permission bits the check saw, as a write now would copy them.
+    const bool staged = m_folder && m_folder->Ready() && m_folder->Write(job.file, job.bytes, job.permissions);
     {
       std::lock_guard lock(m_mutex);
       m_queuedBytes -= job.bytes.size();
@@ -106,7 +104,7 @@ void TConvertStaging::StageFiles() {
 
 void TConvertStaging::Stage(std::size_t index) {
   TStagedFile& file = m_files[index];
-  TStageJob job{index, TextToPath(file.path), std::move(*file.bytes)};
+  TStageJob job{index, file.stamp.permissions, std::move(*file.bytes)};
   file.bytes.reset();
   file.staging = true;
   std::unique_lock lock(m_mutex);

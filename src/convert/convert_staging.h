@@ -114,7 +114,7 @@ class TConvertStaging final : public TScanFollower {
 
   struct TStageJob {
     std::size_t file;
-    std::string source;
+    unsigned permissions;
     std::string bytes;
   };
   struct TStageResult {

@@ -171,7 +171,8 @@ FileStamp GetFileStamp(const std::string& path) {
   return {true, S_ISREG(st.st_mode), S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_size),
           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
           static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+          static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+          static_cast<unsigned>(st.st_mode & 0777)};
 }
 
 std::uint64_t ContentHash(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
@@ -420,7 +421,25 @@ void RemoveStaged(const char* folder, std::size_t count) noexcept {
 
 }  // namespace
 
+namespace {
+
+// The process's file mode creation mask, read without changing it; nullopt
+// where the system does not tell.
+std::optional<mode_t> CreationMask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (!status) return std::nullopt;
+  char line[256];
+  std::optional<mode_t> mask;
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, "Umask:", 6) == 0) mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+  std::fclose(status);
+  return mask;
+}
+
+}  // namespace
+
 TStagingFolder::TStagingFolder(const std::string& parent) {
+  m_mask = CreationMask();
   std::string pattern = WithDelimiter(parent) + ".larkspire-staging-XXXXXX";
   if (pattern.size() > PATH_MAX || ::mkdtemp(pattern.data()) == nullptr) return;
   m_path = std::move(pattern);
@@ -452,13 +471,16 @@ bool TStagingFolder::Write(std::size_t n, std::string_view bytes, unsigned mode,
   m_count = std::max(m_count, n + 1);
   if (g_staging.state.load() == 2 && m_path == g_staging.path && g_staging.count.load() < m_count)
     g_staging.count.store(m_count);
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // Made with its final bits at once: nobody else can reach into the
+  // folder. Set again only where the creation mask takes some away.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) {
     SetError(error, name, errno);
     return false;
   }
   int failure = WriteAll(fd, bytes) ? 0 : errno;
-  if (failure == 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) failure = errno;
+  const bool masked = !m_mask || (static_cast<mode_t>(mode) & *m_mask) != 0;
+  if (failure == 0 && masked && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
     ::unlink(name.c_str());

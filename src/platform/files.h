@@ -40,6 +40,7 @@ struct FileStamp {
   // Status change time: moves on any rewrite, whatever the modification
   // time is set back to.
   std::int64_t changedNs = 0;
+  unsigned permissions = 0;  // rwx for owner, group, others
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp GetFileStamp(const std::string& path);
@@ -136,6 +137,7 @@ class TStagingFolder {
  private:
   std::string m_path;
   std::size_t m_count = 0;  // numbers below this may name files
+  std::optional<unsigned> m_mask;  // the creation mask, when known
 };
 // Moves finished file `from` over `path` as WriteFileAtomic ends (copied
 // when the two lie on different file systems). False, with `error` set,

@@ -1,6 +1,8 @@
 // The convert run over files staged by the check that ran just before it:
 // the same files, log and boxes as a run over the held list, whatever
 // happens between the two, and nothing of the staging left behind.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -146,6 +148,28 @@ TEST_P(StagedConvert, AFailedWriteStopsTheRunAndTheRestIsRemoved) {
   const Outcome held = Take(Held(block));
   EXPECT_EQ(held.result, TConvertResult::Failed);
   ExpectSame(Take(Staged(block)), held);
+}
+
+TEST_P(StagedConvert, CopiesGetTheSourcesPermissionsAsTheyAreAtTheirTurn) {
+  const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+  fs::permissions(src + "/a.c", fs::perms(0640));
+  // A creation mask that would take bits away, and a mode changed after
+  // the check.
+  const mode_t mask = ::umask(077);
+  const auto chmod = [this] { fs::permissions(src + "/b.c", fs::perms(0604)); };
+  const TConvertResult result = Staged(chmod);
+  ::umask(mask);
+  ASSERT_EQ(result, TConvertResult::Finished);
+  EXPECT_EQ(mode(dst + "/a.c"), fs::perms(0640));
+  EXPECT_EQ(mode(dst + "/b.c"), fs::perms(0604));
+  EXPECT_EQ(mode(dst + "/d.c"), mode(src + "/d.c"));
+  // As the run over the held list has them.
+  fs::permissions(src + "/b.c", fs::perms(0644));
+  const Outcome staged = Take(Staged(chmod));
+  fs::permissions(src + "/b.c", fs::perms(0644));
+  const TConvertResult held = Held(chmod);
+  EXPECT_EQ(held, staged.result);
+  EXPECT_EQ(mode(dst + "/b.c"), fs::perms(0604));
 }
 
 TEST_P(StagedConvert, ARefusedTargetLeavesTheDestinationAsItWas) {
