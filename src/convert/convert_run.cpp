@@ -247,6 +247,8 @@ class TConvertRun {
   // read this very file, else read now. nullopt after the failure's message.
   std::optional<TListedFile> LoadListedFile(const TListedRow& row, const FileStamp& stamp, const TLexing& lexing,
                                             const TMarkerSet& markers);
+  // The file as the check staged it, while it keeps the stamp it had then.
+  std::optional<TListedFile> TakeStaged(const TListedRow& row, const FileStamp& stamp);
   bool ChangeCheck(const TListedRow& row, const FileStamp& stamp);
   // The content read now is what the check read (when the check run saw
   // the file in this session).
@@ -551,10 +553,15 @@ bool TConvertRun::FileChange(const TListedRow& row) {
   m_form.Progress.SetFile(m_filesStarted++, path);
   if (!quickFlush) stamp = GetFileStamp(TextToPath(path));
   if (!ChangeCheck(row, stamp)) return false;
-  TMarkerSet markers = LanguageLookupFor(m_form, path);
-  // Cut by the reading the rows were listed by.
-  const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
-  auto loaded = LoadListedFile(row, stamp, lexing, markers);
+  TMarkerSet markers;
+  TLexing lexing;
+  std::optional<TListedFile> loaded = TakeStaged(row, stamp);
+  if (!loaded) {
+    markers = LanguageLookupFor(m_form, path);
+    // Cut by the reading the rows were listed by.
+    lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
+    loaded = LoadListedFile(row, stamp, lexing, markers);
+  }
   if (!loaded || !ContentCheck(path, loaded->contentHash)) return false;
   m_form.Memo3.Clear();
   m_preparedRemoval = std::move(loaded->removal);
@@ -587,19 +594,22 @@ bool TConvertRun::ListedFilePresent(const UString& path, FileStamp& stamp) {
   return false;
 }
 
+std::optional<TConvertRun::TListedFile> TConvertRun::TakeStaged(const TListedRow& row, const FileStamp& stamp) {
+  // Cut during the check from the text it read, which is what a read now
+  // would give while the file keeps that stamp.
+  if (!row.file || m_stagedFile != row.file || !(row.file->bytes || !row.file->staged.empty()) ||
+      row.file->stamp != stamp)
+    return std::nullopt;
+  const auto checked = m_form.checkedFiles.find(row.file->path);
+  if (checked == m_form.checkedFiles.end() || checked->second.stamp != stamp) return std::nullopt;
+  return TListedFile{{}, checked->second.contentHash, std::nullopt, nullptr, std::move(m_stagedFile->bytes),
+                     std::exchange(m_stagedFile->staged, {})};
+}
+
 std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(const TListedRow& row, const FileStamp& stamp,
                                                                      const TLexing& lexing,
                                                                      const TMarkerSet& markers) {
   const UStringView path = row.path;
-  // Cut during the check from the text it read, which is what a read now
-  // would give while the file keeps that stamp.
-  if (row.file && (row.file->bytes || !row.file->staged.empty()) && row.file->stamp == stamp &&
-      m_stagedFile == row.file) {
-    const auto checked = m_form.checkedFiles.find(row.file->path);
-    if (checked != m_form.checkedFiles.end() && checked->second.stamp == stamp)
-      return TListedFile{{}, checked->second.contentHash, std::nullopt, nullptr, std::move(m_stagedFile->bytes),
-                         std::exchange(m_stagedFile->staged, {})};
-  }
   const std::string nativePath = TextToPath(path);
   const UStringView lineBreak = row.lineBreak;
   // What was read ahead counts only while the file is still the one read.

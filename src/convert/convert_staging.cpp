@@ -264,7 +264,9 @@ void TConvertStaging::Listed(const UString& path, TScanInput& input) {
     file.bytes = std::move(ahead->bytes);
   } else {
     if (!m_writer.joinable() && m_held + input.loaded->rawBytes.size() > m_budget) return;
-    file.bytes = Cut(file, input, LanguageLookupFor(m_form, path), [this] { return m_form.abortFlag == 0; });
+    // The scan's own markers: the file's, looked up when it began.
+    file.bytes = Cut(file, input, input.markers ? *input.markers : LanguageLookupFor(m_form, path),
+                     [this] { return m_form.abortFlag == 0; });
     if (!file.bytes) return;
   }
   file.stamp = checked->second.stamp;
