@@ -1,6 +1,7 @@
 #include "convert/convert_staging.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "analysis/check_list.h"
@@ -74,32 +75,48 @@ void TConvertStaging::StageFiles() {
       job = std::move(m_jobs.front());
       m_jobs.pop_front();
     }
-    if (!opened) {
-      opened = true;
-      // The folders about to be made, outermost first, to be removed again.
-      std::vector<std::string> missing;
-      std::string folder = m_destination;
-      while (folder.size() > 1 && folder.back() == kPathDelim) folder.pop_back();
-      while (!folder.empty() && !DirectoryExists(folder)) {
-        missing.push_back(folder);
-        std::string parent = ExtractFileDir(folder);
-        if (parent == folder) break;
-        folder = std::move(parent);
+    const std::size_t size = job.bytes.size();
+    bool staged = false;
+    try {
+      if (!opened) {
+        opened = true;
+        OpenFolder();
       }
-      if (ForceDirectories(m_destination)) {
-        m_madeFolders.assign(missing.rbegin(), missing.rend());
-        m_folder = std::make_unique<TStagingFolder>(m_destination);
-      }
+      // The permission bits the check saw, as a write now would copy them.
+      staged = m_folder && m_folder->Ready() && m_folder->Write(job.file, job.bytes, job.permissions);
+    } catch (const std::exception&) {
+      staged = false;
     }
-    // The permission bits the check saw, as a write now would copy them.
-    const bool staged = m_folder && m_folder->Ready() && m_folder->Write(job.file, job.bytes, job.permissions);
+    // Not staged: held in memory within the budget, else cut again at its
+    // turn.
+    std::optional<std::string> back;
+    if (!staged && m_returnedBytes + size <= m_budget) {
+      m_returnedBytes += size;
+      back = std::move(job.bytes);
+    }
     {
       std::lock_guard lock(m_mutex);
-      m_queuedBytes -= job.bytes.size();
-      m_results.push_back({job.file, staged ? std::nullopt : std::optional(std::move(job.bytes))});
+      m_queuedBytes -= size;
+      m_results.push_back({job.file, staged, std::move(back)});
     }
     m_changed.notify_all();
   }
+}
+
+void TConvertStaging::OpenFolder() {
+  // The folders about to be made, outermost first, to be removed again.
+  std::vector<std::string> missing;
+  std::string folder = m_destination;
+  while (folder.size() > 1 && folder.back() == kPathDelim) folder.pop_back();
+  while (!folder.empty() && !DirectoryExists(folder)) {
+    missing.push_back(folder);
+    std::string parent = ExtractFileDir(folder);
+    if (parent == folder) break;
+    folder = std::move(parent);
+  }
+  if (!ForceDirectories(m_destination)) return;
+  m_madeFolders.assign(missing.rbegin(), missing.rend());
+  m_folder = std::make_unique<TStagingFolder>(m_destination);
 }
 
 void TConvertStaging::Stage(std::size_t index) {
@@ -130,8 +147,8 @@ void TConvertStaging::FinishStaging() {
     // A row that came later took the file back (it is cut again).
     if (!file.staging) continue;
     file.staging = false;
-    if (result.bytes) file.bytes = std::move(result.bytes);
-    else file.staged = m_folder->FileName(result.file);
+    if (result.staged) file.staged = m_folder->FileName(result.file);
+    else file.bytes = std::move(result.bytes);
   }
   m_results.clear();
 }

@@ -108,6 +108,8 @@ class TConvertStaging final : public TScanFollower {
   bool RowOpen() const;
   // The writer thread's job: staged files in list order.
   void StageFiles();
+  // Makes the destination folder and the staging folder in it.
+  void OpenFolder();
   // Hands a cut file to the writer thread (waits while much is queued).
   void Stage(std::size_t file);
   bool MayStageOnDisk() const;
@@ -119,6 +121,7 @@ class TConvertStaging final : public TScanFollower {
   };
   struct TStageResult {
     std::size_t file;
+    bool staged;
     std::optional<std::string> bytes;  // handed back when it could not be staged
   };
 
@@ -141,6 +144,7 @@ class TConvertStaging final : public TScanFollower {
   std::size_t m_queuedBytes = 0;
   bool m_closing = false;
   std::vector<TStageResult> m_results;
+  std::size_t m_returnedBytes = 0;  // the writer's: handed back unstaged
   std::thread m_writer;
   // Files the workers have read and the run's thread has listed.
   mutable std::atomic<std::size_t> m_aheadFiles{0};

@@ -50,8 +50,8 @@ class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool, bool
 
   // The check with staging, `between` after it, then the staged run; the
   // staging is gone when this returns.
-  TConvertResult Staged(const std::function<void()>& between = {}) {
-    TConvertStaging staging(form, kStagedBytesBudget, std::get<2>(GetParam()) ? 0 : SIZE_MAX);
+  TConvertResult Staged(const std::function<void()>& between = {}, std::size_t budget = kStagedBytesBudget) {
+    TConvertStaging staging(form, budget, std::get<2>(GetParam()) ? 0 : SIZE_MAX);
     staging.Attach(OnDisk());
     form.BitBtn3.Click();
     if (between) between();
@@ -113,6 +113,22 @@ TEST_P(StagedConvert, WritesWhatTheHeldListWrites) {
   const Outcome trimmed = Take(Held());
   EXPECT_NE(trimmed.written, held.written);
   ExpectSame(Take(Staged()), trimmed);
+}
+
+TEST_P(StagedConvert, FilesPastTheMemoryBudgetAreReadAndCutAtTheirTurn) {
+  const Outcome held = Take(Held());
+  // Room for the small files only (on disk the budget holds only what
+  // could not be staged).
+  ExpectSame(Take(Staged({}, 200)), held);
+}
+
+TEST_P(StagedConvert, ADestinationThatCannotBeMadeStopsAsTheHeldRunDoes) {
+  WriteBytes(dst, "a file where the folder should be");
+  const Outcome held = Take(Held());
+  EXPECT_EQ(held.result, TConvertResult::NotStarted);
+  ASSERT_EQ(held.boxes.size(), 1u);
+  WriteBytes(dst, "a file where the folder should be");
+  ExpectSame(Take(Staged()), held);
 }
 
 TEST_P(StagedConvert, AFileChangedAfterTheCheckStopsTheRunAtItsTurn) {
