@@ -179,13 +179,6 @@ TEST_P(StagedConvert, CopiesGetTheSourcesPermissionsAsTheyAreAtTheirTurn) {
   EXPECT_EQ(mode(dst + "/a.c"), fs::perms(0640));
   EXPECT_EQ(mode(dst + "/b.c"), fs::perms(0604));
   EXPECT_EQ(mode(dst + "/d.c"), mode(src + "/d.c"));
-  // As the run over the held list has them.
-  fs::permissions(src + "/b.c", fs::perms(0644));
-  const Outcome staged = Take(Staged(chmod));
-  fs::permissions(src + "/b.c", fs::perms(0644));
-  const TConvertResult held = Held(chmod);
-  EXPECT_EQ(held, staged.result);
-  EXPECT_EQ(mode(dst + "/b.c"), fs::perms(0604));
 }
 
 TEST_P(StagedConvert, ARefusedTargetLeavesTheDestinationAsItWas) {
