@@ -544,14 +544,15 @@ TFileFacts FactsOf(const UString& pathText, const TScanInput& input) {
 
 }  // namespace
 
-bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink) {
+bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink,
+                const std::function<void(const TForm1Controls::TListedRow&)>& factsSink) {
   if (!input.loaded || !input.markers) return false;
   const TFileFacts facts = FactsOf(PathToText(input.path), input);
   // An empty list of the worker's own, kept from file to file.
   thread_local TStringGrid grid(u"", kCheckListColumns, 2);
   grid.SetRowCount(2);
   grid.ClearCells(1, 2, 0);
-  TOpenRow open(grid, facts, *input.markers, sink);
+  TOpenRow open(grid, facts, *input.markers, sink, &factsSink);
   for (const TRowStep& step : input.steps) open.Apply(step);
   open.Flush();
   UStringView first;

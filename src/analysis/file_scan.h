@@ -97,9 +97,11 @@ class TScanFollower {
 };
 
 // The rows that the walk done ahead (input.steps) puts into an empty list,
-// handed to `sink` as a list's sink takes them. False when the walk left
-// its last row unfinished: then the rows are not all there.
-bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink);
+// handed to the two sinks as a list's sinks take them (see
+// TForm1Controls). False when the walk left its last row unfinished: then
+// the rows are not all there.
+bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink,
+                const std::function<void(const TForm1Controls::TListedRow&)>& factsSink);
 
 TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr, TLexing lexing = {},
                            std::shared_ptr<const std::vector<UString>> exclusions = nullptr,

@@ -82,13 +82,13 @@ struct TRowCells {
 struct TListedRow {
   UStringView path, encoding, lineBreak, eof, modified, size, marker;
   const TRowCells* cells = nullptr;
-  const TStagedFile* file = nullptr;
+  TStagedFile* file = nullptr;
   const TStagedFile::TRow* staged = nullptr;
 
   explicit TListedRow(const TRowCells& row)
       : path(row[colFile]), encoding(row[colEncoding]), lineBreak(row[colLineBreak]), eof(row[colEof]),
         modified(row[colModified]), size(row[colSize]), marker(row[colMarker]), cells(&row) {}
-  TListedRow(const TStagedFile& staging, const TStagedFile::TRow& row)
+  TListedRow(TStagedFile& staging, const TStagedFile::TRow& row)
       : path(staging.path), encoding(staging.encoding), lineBreak(staging.lineBreak), eof(staging.eof),
         modified(staging.modified), size(staging.size), marker(staging.markers[row.marker]), file(&staging),
         staged(&row) {}
@@ -208,6 +208,10 @@ class TConvertRun {
   void ForEachTickedFile(Each each);
   // The refusal of `rules`, if any, as a log line and a box: false then.
   bool Allowed(const std::optional<TRefusal>& refusal);
+  // The rules on the files of every listed row.
+  TWriteRules WriteRules() const;
+  // The read of a listed file ahead of its turn, cut too when `plan` is.
+  TReadAhead<TConvertInput>::TRequest ReadRequest(UStringView path, UStringView lineBreak, TPlanFuture plan);
   // A failure of the file system, named with its file and reason.
   void ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown);
   // The ticked rows in list order, each handed to HandleTickedRow; false
@@ -290,8 +294,6 @@ class TConvertRun {
   // How the run ended when a step answered false.
   TConvertResult m_ended = TConvertResult::Failed;
   TConvertStaging* m_staging;
-  // The staged file whose rows the run is handling.
-  TStagedFile* m_stagedFile = nullptr;
 };
 
 TConvertResult TConvertRun::Run() {
@@ -340,9 +342,13 @@ bool TConvertRun::Allowed(const std::optional<TRefusal>& refusal) {
   return false;
 }
 
+TWriteRules TConvertRun::WriteRules() const {
+  return m_staging ? TWriteRules(m_folders, m_inPlace, m_staging->ListedFiles())
+                   : TWriteRules(m_folders, m_inPlace, m_grid);
+}
+
 bool TConvertRun::TargetsAllowed() {
-  TWriteRules rules = m_staging ? TWriteRules(m_folders, m_inPlace, m_staging->ListedFiles())
-                                : TWriteRules(m_folders, m_inPlace, m_grid);
+  TWriteRules rules = WriteRules();
   std::optional<TRefusal> refusal;
   ForEachTickedFile([&](UStringView path) {
     // Files outside the source folder are refused when their turn comes.
@@ -362,8 +368,7 @@ bool TConvertRun::OthersAllowed() {
   }
   m_others.emplace(m_form, m_folders, std::move(written));
   m_others->Collect();
-  TWriteRules rules = m_staging ? TWriteRules(m_folders, m_inPlace, m_staging->ListedFiles())
-                                : TWriteRules(m_folders, m_inPlace, m_grid);
+  TWriteRules rules = WriteRules();
   return Allowed(m_others->FirstRefusal(rules));
 }
 
@@ -389,7 +394,6 @@ bool TConvertRun::HandleGridRows() {
 bool TConvertRun::HandleStagedRows() {
   StartReadingStagedAhead();
   for (TStagedFile& file : m_staging->Files()) {
-    m_stagedFile = &file;
     for (const TStagedFile::TRow& row : file.rows) {
       m_form.host.ProcessMessages();
       if (m_form.abortFlag != 0) {
@@ -402,7 +406,6 @@ bool TConvertRun::HandleStagedRows() {
       if (Prepared()) break;
     }
   }
-  m_stagedFile = nullptr;
   return true;
 }
 
@@ -433,22 +436,27 @@ void TConvertRun::StartReadingAhead() {
     if (IsEarlierOutput(path)) continue;
     if (SameText(path, previous)) continue;
     previous = path;
-    // The table is read here, on the run's thread; the lexing is done ahead.
-    const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
     TPlanFuture plan;
     if (workers > 1) {
       plan = plans.emplace_back().get_future().share();
       firstRows.push_back(row);
     }
-    requests.push_back({TextToPath(path), [path = TextToPath(path), lineBreak = UString(m_grid.CellView(colLineBreak, row)),
-                                           markers = LanguageLookupFor(m_form, path), lexing, plan,
-                                           &cancel = m_cancel] {
-                          return ReadAhead(path, lineBreak, markers, lexing, plan, cancel);
-                        }});
+    requests.push_back(ReadRequest(path, m_grid.CellView(colLineBreak, row), std::move(plan)));
   }
   m_form.Progress.Start(static_cast<int>(requests.size()));
   StartReader(std::move(requests), workers);
   for (std::size_t i = 0; i < plans.size(); ++i) plans[i].set_value(PlanCut(firstRows[i], options, joinLines));
+}
+
+TReadAhead<TConvertInput>::TRequest TConvertRun::ReadRequest(UStringView path, UStringView lineBreak,
+                                                             TPlanFuture plan) {
+  // The table is read here, on the run's thread; the lexing is done ahead.
+  const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
+  std::string native = TextToPath(path);
+  return {native, [native, lineBreak = UString(lineBreak), markers = LanguageLookupFor(m_form, path), lexing,
+                   plan = std::move(plan), &cancel = m_cancel] {
+            return ReadAhead(native, lineBreak, markers, lexing, plan, cancel);
+          }};
 }
 
 void TConvertRun::StartReader(std::vector<TReadAhead<TConvertInput>::TRequest> requests, unsigned workers) {
@@ -467,10 +475,9 @@ void TConvertRun::StartReadingStagedAhead() {
     ++files;
     // Cut during the check: nothing to read unless the file has changed.
     if (file.bytes || !file.staged.empty()) continue;
-    const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, file.path) : TLexing{};
     // The rows are at hand: with more than one worker the workers cut too.
     TPlanFuture plan;
-    if (workers > 1 && std::ranges::none_of(file.rows, [&file](const auto& row) { return file.Copies(row); })) {
+    if (workers > 1 && !file.AnyCopies()) {
       TCutPlan cut{{}, file.encoding, file.lineBreak, file.eof, options, joinLines};
       cut.rows.reserve(file.rows.size());
       for (const TStagedFile::TRow& row : file.rows) cut.rows.push_back(file.Removal(row));
@@ -478,11 +485,7 @@ void TConvertRun::StartReadingStagedAhead() {
       promise.set_value(std::move(cut));
       plan = promise.get_future().share();
     }
-    const std::string path = TextToPath(file.path);
-    requests.push_back({path, [path, lineBreak = file.lineBreak, markers = LanguageLookupFor(m_form, file.path), lexing,
-                               plan, &cancel = m_cancel] {
-                          return ReadAhead(path, lineBreak, markers, lexing, plan, cancel);
-                        }});
+    requests.push_back(ReadRequest(file.path, file.lineBreak, std::move(plan)));
   }
   m_form.Progress.Start(files);
   StartReader(std::move(requests), workers);
@@ -597,13 +600,12 @@ bool TConvertRun::ListedFilePresent(const UString& path, FileStamp& stamp) {
 std::optional<TConvertRun::TListedFile> TConvertRun::TakeStaged(const TListedRow& row, const FileStamp& stamp) {
   // Cut during the check from the text it read, which is what a read now
   // would give while the file keeps that stamp.
-  if (!row.file || m_stagedFile != row.file || !(row.file->bytes || !row.file->staged.empty()) ||
-      row.file->stamp != stamp)
-    return std::nullopt;
-  const auto checked = m_form.checkedFiles.find(row.file->path);
+  TStagedFile* file = row.file;
+  if (!file || !(file->bytes || !file->staged.empty()) || file->stamp != stamp) return std::nullopt;
+  const auto checked = m_form.checkedFiles.find(file->path);
   if (checked == m_form.checkedFiles.end() || checked->second.stamp != stamp) return std::nullopt;
-  return TListedFile{{}, checked->second.contentHash, std::nullopt, nullptr, std::move(m_stagedFile->bytes),
-                     std::exchange(m_stagedFile->staged, {})};
+  return TListedFile{{}, checked->second.contentHash, std::nullopt, nullptr, std::move(file->bytes),
+                     std::exchange(file->staged, {})};
 }
 
 std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(const TListedRow& row, const FileStamp& stamp,

@@ -210,11 +210,7 @@ bool TStagedFile::SameCut(const TStagedFile& other) const {
          markers == other.markers && rows == other.rows;
 }
 
-void TConvertStaging::Row(std::span<const TCellValue> values) {
-  const TRowCells cells(values);
-  if (cells[colFile].empty()) return;
-  Row(ListedRowOf(cells));
-}
+void TConvertStaging::Row(std::span<const TCellValue> values) { Row(ListedRowOf(TRowCells(values))); }
 
 void TConvertStaging::Row(const TForm1Controls::TListedRow& row) {
   const UStringView path = row.path;
@@ -257,10 +253,11 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
                            m_listedFiles.load(std::memory_order_relaxed);
   if (lead < m_cutAheadLead || !input.loaded || !input.markers) return nullptr;
   std::vector<TStagedFile> files;
-  const bool whole = RowsOfWalk(input, [&files](std::span<const TCellValue> values) {
-    const TRowCells cells(values);
-    if (cells.Ticked()) AddTickedRow(files, ListedRowOf(cells));
-  });
+  const auto add = [&files](const TForm1Controls::TListedRow& row) {
+    if (row.ticked) AddTickedRow(files, row);
+  };
+  const bool whole =
+      RowsOfWalk(input, [&add](std::span<const TCellValue> values) { add(ListedRowOf(TRowCells(values))); }, add);
   if (!whole || files.size() != 1 || files[0].AnyCopies()) return nullptr;
   // Never stopped here: a stopped check takes nothing of it.
   std::optional<std::string> bytes = Cut(files[0], input, *input.markers, [] { return true; });
