@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "analysis/check_list.h"
@@ -34,14 +35,33 @@ std::string TRealPaths::Of(const std::string& path) {
   auto found = m_folders.find(folder);
   if (found == m_folders.end()) {
     std::string real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec).string();
-    found = m_folders.emplace(folder, WithDelimiter(real)).first;
+    found = m_folders.emplace(folder, TFolder{WithDelimiter(real), 0, TFolder::TKnown::nothing, {}}).first;
   }
-  std::string real = found->second + name;
-  struct stat st {};
+  std::string real = found->second.real + name;
   // Only a link at the end needs more than the folder's resolution.
-  if (::lstat(real.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-    real = std::filesystem::weakly_canonical(real, ec).string();
+  if (IsLink(found->second, name)) real = std::filesystem::weakly_canonical(real, ec).string();
   return real;
+}
+
+bool TRealPaths::IsLink(TFolder& folder, const std::string& name) {
+  // A folder asked about a few times is listed once instead of an lstat
+  // per name; a folder that is not there holds no links.
+  constexpr int kListFrom = 4;
+  using TKnown = TFolder::TKnown;
+  if (folder.known == TKnown::nothing && ++folder.lookups >= kListFrom) {
+    errno = 0;
+    if (ListFolderLinks(folder.real, folder.links) || errno == ENOENT || errno == ENOTDIR) {
+      folder.known = TKnown::listing;
+    } else {
+      folder.known = TKnown::perName;
+    }
+  }
+  if (folder.known == TKnown::listing) {
+    if (folder.links.links.contains(name)) return true;
+    if (!folder.links.unknown.contains(name)) return false;
+  }
+  struct stat st {};
+  return ::lstat((folder.real + name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace) : m_folders(folders), m_inPlace(inPlace) {

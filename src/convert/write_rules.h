@@ -17,8 +17,7 @@
 namespace larkspire {
 
 // Real paths with the folders' resolutions remembered: a tree of many
-// files in few folders costs one resolution per folder and one lstat per
-// file.
+// files in few folders costs one resolution and one listing per folder.
 class TRealPaths {
  public:
   // The absolute path with every link and "." / ".." resolved as far as
@@ -26,7 +25,15 @@ class TRealPaths {
   std::string Of(const std::string& path);
 
  private:
-  std::unordered_map<std::string, std::string> m_folders;
+  struct TFolder {
+    std::string real;  // with a trailing "/"
+    int lookups = 0;
+    enum class TKnown { nothing, listing, perName } known = TKnown::nothing;
+    TFolderLinks links;
+  };
+  bool IsLink(TFolder& folder, const std::string& name);
+
+  std::unordered_map<std::string, TFolder> m_folders;
 };
 
 // Why a write was refused.

@@ -605,4 +605,20 @@ bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries) {
   return true;
 }
 
+bool ListFolderLinks(const std::string& folder, TFolderLinks& out) {
+  out.links.clear();
+  out.unknown.clear();
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_type == DT_LNK) out.links.insert(entry->d_name);
+    else if (entry->d_type == DT_UNKNOWN) out.unknown.insert(entry->d_name);
+  }
+  const int failure = errno;
+  ::closedir(dir);
+  errno = failure;
+  return failure == 0;
+}
+
 }  // namespace larkspire

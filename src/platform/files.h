@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace larkspire {
@@ -173,5 +174,14 @@ struct DirEntry {
   bool isDirectory;
 };
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& entries);
+
+// The names in a folder that are symbolic links, and those whose kind the
+// listing does not tell (to be asked one by one). False, with errno set,
+// when the folder cannot be listed.
+struct TFolderLinks {
+  std::unordered_set<std::string> links;
+  std::unordered_set<std::string> unknown;
+};
+bool ListFolderLinks(const std::string& folder, TFolderLinks& out);
 
 }  // namespace larkspire

@@ -121,6 +121,27 @@ TEST(SourceSafety, LayoutsThatWouldWriteIntoTheSourceAreRefusedBeforeAnyWrite) {
          return std::vector<std::string>{"check", d + "/proj", "--csv", d + "/outside/real.c"};
        },
        "it is a file of the source tree"},
+      {"a link among many stale copies in DST, to a listed file",
+       [](const std::string& d, std::string& guarded) {
+         // Enough names in one folder that it is listed, not asked name by name.
+         for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+           WriteBytes(d + "/proj/" + name + ".c", "int x; // c\n");
+           if (std::string(name) != "f") WriteBytes(d + "/dst/" + name + ".c", "old");
+         }
+         fs::create_symlink("../proj/a.c", d + "/dst/f.c");
+         guarded = d;
+         return std::vector<std::string>{"convert", d + "/proj", d + "/dst"};
+       },
+       "/dst/f.c が読込元のファイルと重なる"},
+      {"--csv naming the file outside SRC that one listed link among many points to",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/outside/real.c", "int a; // c\n");
+         for (const char* name : {"a", "b", "c", "d", "e"}) WriteBytes(d + "/proj/" + name + ".c", "int x; // c\n");
+         fs::create_symlink("../outside/real.c", d + "/proj/z.c");
+         guarded = d + "/outside";
+         return std::vector<std::string>{"check", d + "/proj", "--csv", d + "/outside/real.c"};
+       },
+       "it is a file of the source tree"},
       {"--csv naming a file the convert run writes",
        [](const std::string& d, std::string& guarded) {
          WriteBytes(d + "/proj/a.c", "int a; // c\n");
