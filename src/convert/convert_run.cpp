@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "analysis/check_list.h"
+#include "analysis/destination.h"
 #include "analysis/line_ops.h"
 #include "convert/convert_staging.h"
 #include "convert/copy_others.h"
@@ -218,6 +219,11 @@ class TConvertRun {
   // when the run has ended.
   bool HandleGridRows();
   bool HandleStagedRows();
+  // The staged files from `first` on that fill one staging folder, put in
+  // place with one move of that folder when their destination folder is
+  // not there yet and every one of them is still what the check read: how
+  // many, 0 when they go one by one, nullopt when the run has ended.
+  std::optional<std::size_t> PlaceStagedFolder(std::size_t first);
   // The files the run will load, in order, read ahead on worker threads;
   // with more than one, also cut and encoded.
   void StartReadingAhead();
@@ -393,7 +399,15 @@ bool TConvertRun::HandleGridRows() {
 
 bool TConvertRun::HandleStagedRows() {
   StartReadingStagedAhead();
-  for (TStagedFile& file : m_staging->Files()) {
+  std::vector<TStagedFile>& files = m_staging->Files();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::optional<std::size_t> placed = PlaceStagedFolder(i);
+    if (!placed) return false;
+    if (*placed > 0) {
+      i += *placed - 1;
+      continue;
+    }
+    TStagedFile& file = files[i];
     for (const TStagedFile::TRow& row : file.rows) {
       m_form.host.ProcessMessages();
       if (m_form.abortFlag != 0) {
@@ -407,6 +421,55 @@ bool TConvertRun::HandleStagedRows() {
     }
   }
   return true;
+}
+
+std::optional<std::size_t> TConvertRun::PlaceStagedFolder(std::size_t first) {
+  std::vector<TStagedFile>& files = m_staging->Files();
+  const std::size_t folder = files[first].stagedFolder;
+  if (folder == kNoStagedFolder) return 0;
+  std::size_t end = first;
+  while (end < files.size() && files[end].stagedFolder == folder && !files[end].staged.empty()) ++end;
+  // The staging folder must hold these files and nothing else.
+  if (end - first != m_staging->FilesStagedIn(folder)) return 0;
+  m_form.host.ProcessMessages();
+  if (m_form.abortFlag != 0) return 0;
+  // Each file is checked as its own turn would check it; any doubt and
+  // they go one by one, which says what is wrong.
+  std::string target;
+  for (std::size_t i = first; i < end; ++i) {
+    const TStagedFile& file = files[i];
+    if (file.rows.empty() || IsEarlierOutput(file.path) || !IsBelowFolder(file.path, m_folders.source)) return 0;
+    const std::string copy = DestinationCopy(m_folders.source, m_folders.destination, file.path);
+    const std::string copyFolder = ExtractFileDir(copy);
+    if (i == first) target = copyFolder;
+    if (copyFolder != target || ExtractFileName(copy) != ExtractFileName(file.staged)) return 0;
+    const FileStamp stamp = GetFileStamp(TextToPath(file.path));
+    if (!stamp.exists || stamp.directory || stamp != file.stamp) return 0;
+    const auto checked = m_form.checkedFiles.find(file.path);
+    if (checked == m_form.checkedFiles.end() || checked->second.stamp != stamp) return 0;
+    if (file.modified != FromUtf8(FileAgeText(stamp)) || file.size != IntToStr(stamp.size)) return 0;
+  }
+  // The file in hand is written first, as the next file's turn would; one
+  // cut here takes long to write, and its turn would take the stamps again.
+  if (!m_loadedPath.empty() && !m_copied) {
+    if (!Prepared()) return 0;
+    if (!Flush(true)) return std::nullopt;
+  }
+  m_loadedPath.clear();
+  m_copied = false;
+  const std::string parent = ExtractFileDir(target);
+  if (target.empty() || (!parent.empty() && !DirectoryExists(parent) && !ForceDirectories(parent)) ||
+      !MoveFolderInto(m_staging->StagedFolderName(folder), target))
+    return 0;
+  for (std::size_t i = first; i < end; ++i) {
+    TStagedFile& file = files[i];
+    m_form.Progress.SetFile(m_filesStarted++, file.path);
+    m_form.Memo3.Clear();
+    m_form.Log(FormatMessage(msg::kSaved, {file.path}));
+    file.staged.clear();
+    m_form.host.ProcessMessages();
+  }
+  return end - first;
 }
 
 void TConvertRun::ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "analysis/check_list.h"
+#include "analysis/destination.h"
 #include "analysis/line_ops.h"
 #include "convert/writer.h"
 #include "text/encodings.h"
@@ -83,7 +84,7 @@ void TConvertStaging::StageFiles() {
         OpenFolder();
       }
       // The permission bits the check saw, as a write now would copy them.
-      staged = m_folder && m_folder->Ready() && m_folder->Write(job.file, job.bytes, job.permissions);
+      staged = m_folder && m_folder->Ready() && m_folder->Write(job.folder, job.name, job.bytes, job.permissions);
     } catch (const std::exception&) {
       staged = false;
     }
@@ -97,7 +98,7 @@ void TConvertStaging::StageFiles() {
     {
       std::lock_guard lock(m_mutex);
       m_queuedBytes -= size;
-      m_results.push_back({job.file, staged, std::move(back)});
+      m_results.push_back({job.file, job.folder, std::move(job.name), staged, std::move(back)});
     }
     m_changed.notify_all();
   }
@@ -121,7 +122,16 @@ void TConvertStaging::OpenFolder() {
 
 void TConvertStaging::Stage(std::size_t index) {
   TStagedFile& file = m_files[index];
-  TStageJob job{index, file.stamp.permissions, std::move(*file.bytes)};
+  const std::string target = DestinationCopy(m_form.Edit1.Text(), m_form.Edit2.Text(), file.path);
+  std::string folder = ExtractFileDir(target);
+  // A new staging folder for each run of files that follow each other in
+  // the list and go into one folder.
+  if (m_stagingFolder == kNoStagedFolder || folder != m_stagingFor || index != m_stagedLast + 1) {
+    ++m_stagingFolder;
+    m_stagingFor = std::move(folder);
+  }
+  m_stagedLast = index;
+  TStageJob job{index, m_stagingFolder, ExtractFileName(target), file.stamp.permissions, std::move(*file.bytes)};
   file.bytes.reset();
   file.staging = true;
   std::unique_lock lock(m_mutex);
@@ -144,11 +154,20 @@ void TConvertStaging::FinishStaging() {
   m_writer.join();
   for (TStageResult& result : m_results) {
     TStagedFile& file = m_files[result.file];
+    // Every file a staging folder holds, taken back or not.
+    if (result.staged) {
+      if (m_stagedInFolder.size() <= result.folder) m_stagedInFolder.resize(result.folder + 1);
+      ++m_stagedInFolder[result.folder];
+    }
     // A row that came later took the file back (it is cut again).
     if (!file.staging) continue;
     file.staging = false;
-    if (result.staged) file.staged = m_folder->FileName(result.file);
-    else file.bytes = std::move(result.bytes);
+    if (result.staged) {
+      file.staged = m_folder->FileName(result.folder, result.name);
+      file.stagedFolder = result.folder;
+    } else {
+      file.bytes = std::move(result.bytes);
+    }
   }
   m_results.clear();
 }

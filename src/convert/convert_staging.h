@@ -39,6 +39,8 @@ inline constexpr std::size_t kStagedBytesBudget = std::size_t{256} << 20;
 // to spare, and the run's thread has not.
 inline constexpr std::size_t kCutAheadLead = 8;
 
+inline constexpr std::size_t kNoStagedFolder = static_cast<std::size_t>(-1);
+
 // The ticked rows of one file that stand together in the list, as the
 // convert run takes them.
 struct TStagedFile {
@@ -55,6 +57,9 @@ struct TStagedFile {
   // held here or in the staging folder (`staged`), and that read's stamp.
   std::optional<std::string> bytes;
   std::string staged;
+  // The staging folder `staged` lies in, by number: the files of one
+  // folder there are bound for one destination folder.
+  std::size_t stagedFolder = kNoStagedFolder;
   FileStamp stamp;
   bool staging = false;  // with the writer thread
 
@@ -92,6 +97,13 @@ class TConvertStaging final : public TScanFollower {
   std::vector<TStagedFile>& Files() { return m_files; }
   // The file of every row, ticked or not, once per run of equal rows.
   std::span<const UString> ListedFiles() const { return m_listed; }
+  // Staging folder number `folder`: its path, and how many files were
+  // staged in it. Files staged one after another in the list and bound for
+  // one destination folder share one; it holds nothing else.
+  std::string StagedFolderName(std::size_t folder) const { return m_folder->FolderName(folder); }
+  std::size_t FilesStagedIn(std::size_t folder) const {
+    return folder < m_stagedInFolder.size() ? m_stagedInFolder[folder] : 0;
+  }
   // No row at all was listed.
   bool Empty() const { return m_listed.empty(); }
 
@@ -116,11 +128,15 @@ class TConvertStaging final : public TScanFollower {
 
   struct TStageJob {
     std::size_t file;
+    std::size_t folder;
+    std::string name;
     unsigned permissions;
     std::string bytes;
   };
   struct TStageResult {
     std::size_t file;
+    std::size_t folder;
+    std::string name;
     bool staged;
     std::optional<std::string> bytes;  // handed back when it could not be staged
   };
@@ -138,6 +154,11 @@ class TConvertStaging final : public TScanFollower {
   std::string m_destination;
   std::vector<std::string> m_madeFolders;
   std::unique_ptr<TStagingFolder> m_folder;
+  // The file staged last, its destination folder, and its staging folder.
+  std::size_t m_stagedLast = 0;
+  std::string m_stagingFor;
+  std::size_t m_stagingFolder = kNoStagedFolder;
+  std::vector<std::size_t> m_stagedInFolder;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::deque<TStageJob> m_jobs;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -410,11 +411,32 @@ void NumberedName(const char* folder, std::size_t n, char* out, std::size_t capa
   out[length] = '\0';
 }
 
+// Empties folder `path` of files and removes it, without allocating (for a
+// signal handler too).
+void RemoveFolderOfFiles(const char* path) noexcept {
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    alignas(8) char buffer[4096];
+    for (;;) {
+      const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (long at = 0; at < got;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) ::unlinkat(fd, name, 0);
+        at += entry->d_reclen;
+      }
+    }
+    ::close(fd);
+  }
+  ::rmdir(path);
+}
+
 void RemoveStaged(const char* folder, std::size_t count) noexcept {
   char name[PATH_MAX + 32];
   for (std::size_t n = 0; n < count; ++n) {
     NumberedName(folder, n, name, sizeof name);
-    if (name[0] != '\0') ::unlink(name);
+    if (name[0] != '\0') RemoveFolderOfFiles(name);
   }
   ::rmdir(folder);
 }
@@ -454,28 +476,49 @@ TStagingFolder::TStagingFolder(const std::string& parent) {
 TStagingFolder::~TStagingFolder() {
   if (m_path.empty()) return;
   if (g_staging.state.load() == 2 && m_path == g_staging.path) g_staging.state.store(0);
-  // Only what is still there: most files have been moved out.
+  // Only what is still there: most folders and files have been moved out.
   std::vector<DirEntry> entries;
   if (ListDirectory(m_path, entries)) {
-    for (const DirEntry& entry : entries) ::unlink((m_path + kPathDelim + entry.name).c_str());
+    for (const DirEntry& entry : entries) {
+      const std::string path = m_path + kPathDelim + entry.name;
+      if (entry.isDirectory) RemoveFolderOfFiles(path.c_str());
+      else ::unlink(path.c_str());
+    }
     ::rmdir(m_path.c_str());
     return;
   }
   RemoveStaged(m_path.c_str(), m_count);
 }
 
-std::string TStagingFolder::FileName(std::size_t n) const { return m_path + kPathDelim + std::to_string(n); }
+std::string TStagingFolder::FolderName(std::size_t folder) const {
+  return m_path + kPathDelim + std::to_string(folder);
+}
 
-bool TStagingFolder::Write(std::size_t n, std::string_view bytes, unsigned mode, TIoError* error) {
-  const std::string name = FileName(n);
-  m_count = std::max(m_count, n + 1);
-  if (g_staging.state.load() == 2 && m_path == g_staging.path && g_staging.count.load() < m_count)
-    g_staging.count.store(m_count);
+std::string TStagingFolder::FileName(std::size_t folder, std::string_view name) const {
+  return FolderName(folder) + kPathDelim + std::string(name);
+}
+
+bool TStagingFolder::Write(std::size_t folder, std::string_view name, std::string_view bytes, unsigned mode,
+                           TIoError* error) {
+  if (folder >= m_count) {
+    m_count = folder + 1;
+    if (g_staging.state.load() == 2 && m_path == g_staging.path && g_staging.count.load() < m_count)
+      g_staging.count.store(m_count);
+  }
+  const std::string path = FileName(folder, name);
   // Made with its final bits at once: nobody else can reach into the
   // folder. Set again only where the creation mask takes some away.
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0 && errno == ENOENT) {
+    // The first file of its folder.
+    if (::mkdir(FolderName(folder).c_str(), 0777) != 0 && errno != EEXIST) {
+      SetError(error, path, errno);
+      return false;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  }
   if (fd < 0) {
-    SetError(error, name, errno);
+    SetError(error, path, errno);
     return false;
   }
   int failure = WriteAll(fd, bytes) ? 0 : errno;
@@ -483,8 +526,8 @@ bool TStagingFolder::Write(std::size_t n, std::string_view bytes, unsigned mode,
   if (failure == 0 && masked && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (failure != 0) {
-    ::unlink(name.c_str());
-    SetError(error, name, failure);
+    ::unlink(path.c_str());
+    SetError(error, path, failure);
     return false;
   }
   return true;
@@ -500,6 +543,10 @@ bool MoveFileInto(const std::string& from, const std::string& path, TIoError* er
   if (!CopyFileAtomic(from, path, error)) return false;
   ::unlink(from.c_str());
   return true;
+}
+
+bool MoveFolderInto(const std::string& from, const std::string& path) {
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 void RemovePendingTemporaryFile() noexcept {

@@ -129,21 +129,30 @@ class TStagingFolder {
   TStagingFolder(const TStagingFolder&) = delete;
   TStagingFolder& operator=(const TStagingFolder&) = delete;
   bool Ready() const { return !m_path.empty(); }
-  // The path of file number `n`.
-  std::string FileName(std::size_t n) const;
-  // Writes file number `n` whole with permission bits `mode`; false (and
-  // no file) with `error` set on failure.
-  bool Write(std::size_t n, std::string_view bytes, unsigned mode, TIoError* error = nullptr);
+  // Files are staged by name in numbered folders, one for each folder they
+  // are bound for, so that such a folder can be moved into place whole.
+  // The path of folder number `folder`, and of file `name` in it.
+  std::string FolderName(std::size_t folder) const;
+  std::string FileName(std::size_t folder, std::string_view name) const;
+  // Writes file `name` of folder number `folder` (made when missing, as
+  // ForceDirectories makes one) whole with permission bits `mode`; false
+  // (and no file) with `error` set on failure.
+  bool Write(std::size_t folder, std::string_view name, std::string_view bytes, unsigned mode,
+             TIoError* error = nullptr);
 
  private:
   std::string m_path;
-  std::size_t m_count = 0;  // numbers below this may name files
+  std::size_t m_count = 0;  // numbers below this may name folders
   std::optional<unsigned> m_mask;  // the creation mask, when known
 };
 // Moves finished file `from` over `path` as WriteFileAtomic ends (copied
 // when the two lie on different file systems). False, with `error` set,
 // `path` untouched and `from` still there, when it cannot be put there.
 bool MoveFileInto(const std::string& from, const std::string& path, TIoError* error = nullptr);
+
+// Moves folder `from` to `path`, which must not be there (nothing is
+// replaced); false when it cannot.
+bool MoveFolderInto(const std::string& from, const std::string& path);
 
 // Removes the temporary file of a write in progress, if any, and the
 // staging folder. Safe to call from a signal handler: the program may end

@@ -115,6 +115,22 @@ TEST_P(StagedConvert, WritesWhatTheHeldListWrites) {
   ExpectSame(Take(Staged()), trimmed);
 }
 
+TEST_P(StagedConvert, FoldersFilledInSeveralRunsOrMadeMeanwhileEndAsTheHeldRunDoes) {
+  // sub's files stand in runs around sub/m's and around a file copied as
+  // it is (no comment).
+  WriteBytes(src + "/sub/m/x.c", "int x; // m\n");
+  WriteBytes(src + "/sub/z.c", "int z; /* z */\n");
+  WriteBytes(src + "/sub/fa.c", "int plain;\n");
+  const Outcome held = Take(Held());
+  ASSERT_EQ(held.result, TConvertResult::Finished);
+  ExpectSame(Take(Staged()), held);
+  // A destination folder someone made after the check keeps what it held.
+  const auto made = [this] { WriteBytes(dst + "/sub/keep.txt", "kept"); };
+  const Outcome heldIntoMade = Take(Held(made));
+  ASSERT_EQ(heldIntoMade.written.at("dst/sub/keep.txt"), "kept");
+  ExpectSame(Take(Staged(made)), heldIntoMade);
+}
+
 TEST_P(StagedConvert, FilesPastTheMemoryBudgetAreReadAndCutAtTheirTurn) {
   const Outcome held = Take(Held());
   // Room for the small files only (on disk the budget holds only what
@@ -219,36 +235,47 @@ TEST_P(StagedConvert, ACheckThatDoesNotEndWellLeavesNoTrace) {
   EXPECT_EQ(Take(Staged()).written, (std::map<std::string, std::string>{{"dst", "(folder)"}}));
 }
 
-TEST(StagingFolder, ASecondInterruptRemovesItWithItsFiles) {
+TEST(StagingFolder, ASecondInterruptRemovesItWithItsFoldersAndFiles) {
   TempDir dir;
   TStagingFolder folder(dir.Path());
   ASSERT_TRUE(folder.Ready());
-  for (std::size_t n : {0u, 2u, 11u}) ASSERT_TRUE(folder.Write(n, "bytes", 0644));
+  for (std::size_t n : {0u, 2u, 11u})
+    for (const char* name : {"a.c", "b.c"}) ASSERT_TRUE(folder.Write(n, name, "bytes", 0644));
   ASSERT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
   RemovePendingTemporaryFile();
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 0);
 }
 
-TEST(StagingFolder, AFileMovedIntoPlaceKeepsItsBytesAndMode) {
+TEST(StagingFolder, FilesAndFoldersMovedIntoPlaceKeepTheirBytesAndModes) {
   TempDir dir;
   const std::string target = dir / "target.c";
   WriteBytes(target, "old");
   {
     TStagingFolder folder(dir.Path());
-    ASSERT_TRUE(folder.Write(3, "new bytes", 0640));
-    ASSERT_TRUE(MoveFileInto(folder.FileName(3), target));
+    ASSERT_TRUE(folder.Write(3, "x.c", "new bytes", 0640));
+    ASSERT_TRUE(MoveFileInto(folder.FileName(3, "x.c"), target));
     // A folder in the way is named in the error, and the file stays staged.
     fs::create_directories(dir / "busy");
-    ASSERT_TRUE(folder.Write(4, "more", 0644));
+    ASSERT_TRUE(folder.Write(4, "y.c", "more", 0644));
     TIoError error;
-    EXPECT_FALSE(MoveFileInto(folder.FileName(4), dir / "busy", &error));
+    EXPECT_FALSE(MoveFileInto(folder.FileName(4, "y.c"), dir / "busy", &error));
     EXPECT_EQ(error.path, dir / "busy");
-    EXPECT_TRUE(fs::exists(folder.FileName(4)));
+    EXPECT_TRUE(fs::exists(folder.FileName(4, "y.c")));
+    // A whole folder goes where nothing is, never over anything.
+    ASSERT_TRUE(folder.Write(5, "z.c", "zz", 0600));
+    EXPECT_FALSE(MoveFolderInto(folder.FolderName(5), dir / "busy"));
+    ASSERT_TRUE(MoveFolderInto(folder.FolderName(5), dir / "made"));
   }
   EXPECT_EQ(ReadBytes(target), "new bytes");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
-  // The folder and what it still held are gone.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(ReadBytes(dir / "made/z.c"), "zz");
+  EXPECT_EQ(fs::status(dir / "made/z.c").permissions() & fs::perms::all, fs::perms(0600));
+  // A staged folder is made as any other folder is made.
+  const auto mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<unsigned>(fs::status(dir / "made").permissions() & fs::perms::all), 0777u & ~mask);
+  // The staging folder and what it still held are gone.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 3);
 }
 
 }  // namespace
