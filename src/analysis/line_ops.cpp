@@ -241,12 +241,13 @@ bool StringLiteralTest(UStringView line, int pos, int end) {
   return true;
 }
 
-bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock, UString& code) {
-  return CodePartExtraction(line, markers, startsInBlock, FindMarkers(line, markers), code);
-}
+namespace {
 
-bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock,
-                        const TMarkerPositions& firstPass, UString& code) {
+// The extraction itself: the code's pieces of `line`, in order, handed to
+// `append`.
+template <typename Append>
+bool CodePartWalk(UStringView line, const TMarkerSet& markers, bool startsInBlock, const TMarkerPositions& firstPass,
+                  Append&& append) {
   using THit = TLineSearch::THit;
   TLineSearch search(line, markers);
   const std::size_t n = line.size();
@@ -271,7 +272,7 @@ bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool starts
     const int singleAt = restPos(first ? firstHit(firstPass.singleLine) : search.Find(TLineSearch::kSingle, offset),
                                  TLineSearch::kSingle);
     if (startAt > 0 && (singleAt == 0 || startAt < singleAt)) {
-      code.append(rest.substr(0, static_cast<std::size_t>(startAt - 1)));
+      append(rest.substr(0, static_cast<std::size_t>(startAt - 1)));
       // The end marker that closes this comment stands after its start
       // marker; one in front of it closes nothing.
       const std::size_t after = offset + static_cast<std::size_t>(startAt - 1) + markers.blockStart.size();
@@ -292,15 +293,47 @@ bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool starts
       continue;
     }
     if (singleAt > 0) {
-      code.append(rest.substr(0, static_cast<std::size_t>(singleAt - 1)));
+      append(rest.substr(0, static_cast<std::size_t>(singleAt - 1)));
       result = true;
       break;
     }
-    code.append(rest);
+    append(rest);
     break;
   }
   // The first pass saw the whole line: its end position is the line's.
   if (startsInBlock && result && firstPass.blockEnd == 0) result = false;
+  return result;
+}
+
+}  // namespace
+
+bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock, UString& code) {
+  return CodePartExtraction(line, markers, startsInBlock, FindMarkers(line, markers), code);
+}
+
+bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock,
+                        const TMarkerPositions& firstPass, UString& code) {
+  return CodePartWalk(line, markers, startsInBlock, firstPass, [&code](UStringView piece) { code.append(piece); });
+}
+
+bool CodePartView(UStringView line, const TMarkerSet& markers, bool startsInBlock, UStringView& code, UString& joined) {
+  code = {};
+  joined.clear();
+  std::size_t pieces = 0;
+  const bool result =
+      CodePartWalk(line, markers, startsInBlock, FindMarkers(line, markers), [&](UStringView piece) {
+        if (piece.empty()) return;
+        if (++pieces == 1) {
+          code = piece;
+          return;
+        }
+        if (pieces == 2) {
+          joined.reserve(line.size());
+          joined.assign(code);
+        }
+        joined.append(piece);
+      });
+  if (pieces > 1) code = joined;
   return result;
 }
 

@@ -55,6 +55,10 @@ bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool starts
 // it for every line).
 bool CodePartExtraction(UStringView line, const TMarkerSet& markers, bool startsInBlock,
                         const TMarkerPositions& firstPass, UString& code);
+// The same for a caller that keeps views of `line`: `code` is the code,
+// itself a piece of `line` unless it is made of several pieces, which are
+// then joined in `joined` (else left empty) and `code` views that.
+bool CodePartView(UStringView line, const TMarkerSet& markers, bool startsInBlock, UStringView& code, UString& joined);
 
 // Exclusion test: true when `line` contains a non-empty line of the
 // exclusion list (form.Form2's editor) as a case-sensitive substring;

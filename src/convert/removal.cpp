@@ -115,12 +115,16 @@ void TCommentRemoval::EmitCut(UString text) {
   Emit(m_owned->back());
 }
 
-UString TCommentRemoval::CodePart(UStringView text) {
+void TCommentRemoval::EmitCodePart(UStringView text) {
   // A line cut is a line handled: events are pumped for it as for a line
   // passed through, and a stopped run keeps nothing of it.
-  UString code;
-  if (KeepGoing()) CodePartExtraction(text, m_markers, false, code);
-  return code;
+  if (!KeepGoing()) return;
+  // Most code parts are one piece of the line: kept as a view, no copy.
+  UStringView code;
+  UString joined;
+  CodePartView(text, m_markers, false, code, joined);
+  if (joined.empty()) EmitCut(code);
+  else EmitCut(std::move(joined));
 }
 
 void TCommentRemoval::HandleRow(const TRemovalRow& row) {
@@ -160,7 +164,7 @@ void TCommentRemoval::HandleBlock(const TRemovalRow& row, bool startDone) {
   // so where it ends is unknown. Its lines pass through untouched.
   if (!neverClosed && !closed) return;
 
-  if (!startDone) EmitCut(CodePart(m_lines[static_cast<std::size_t>(s)]));
+  if (!startDone) EmitCodePart(m_lines[static_cast<std::size_t>(s)]);
   if (neverClosed) {
     m_next = count;
     return;
@@ -174,7 +178,7 @@ void TCommentRemoval::HandleBlock(const TRemovalRow& row, bool startDone) {
   // after the end marker starts right behind the whole marker.
   const UStringView endLine = m_lines[static_cast<std::size_t>(e)];
   const std::size_t after = static_cast<std::size_t>(row.endPos - 1) + m_markers.blockEnd.size();
-  EmitCut(CodePart(endLine.substr(std::min(after, endLine.size()))));
+  EmitCodePart(endLine.substr(std::min(after, endLine.size())));
   m_next = e + 1;
 }
 

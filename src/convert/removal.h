@@ -112,9 +112,10 @@ class TCommentRemoval {
   void EmitCut(UStringView text);
   void EmitCut(UString text);
   void Emit(UStringView text);
-  // Code of `text` with every comment removed (the code-part extraction),
-  // after one pump; empty when the abort flag is then set.
-  UString CodePart(UStringView text);
+  // Emits the code of `text` with every comment removed (the code-part
+  // extraction) as a cut line, after one pump; nothing when the abort flag
+  // is then set.
+  void EmitCodePart(UStringView text);
   void HandleBlock(const TRemovalRow& row, bool startDone);
   // With a lexing: the comment `row` lists, or nullptr.
   const TCommentSpan* FindComment(const TRemovalRow& row);

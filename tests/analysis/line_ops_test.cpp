@@ -105,11 +105,21 @@ TEST(CodePartExtraction, KeepsTheCodeAroundComments) {
   Rig rig;
   for (const ExtractionCase& c : cases) {
     SCOPED_TRACE(ToUtf8(c.line) + " ." + ToUtf8(c.ext));
+    const TMarkerSet markers = LanguageLookupFor(rig.form, u"/src/f." + UString(c.ext));
     UString code;
-    const bool result =
-        CodePartExtraction(c.line, LanguageLookupFor(rig.form, u"/src/f." + UString(c.ext)), c.startsInBlock, code);
+    const bool result = CodePartExtraction(c.line, markers, c.startsInBlock, code);
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(ToUtf8(code), ToUtf8(c.code));
+    // The same as a view: into the line itself when the code is one piece
+    // of it, else into the joined pieces.
+    const UStringView line = c.line;
+    UStringView view;
+    UString joined = u"left over";
+    EXPECT_EQ(CodePartView(line, markers, c.startsInBlock, view, joined), c.expected);
+    EXPECT_EQ(ToUtf8(view), ToUtf8(c.code));
+    const bool inLine = view.data() >= line.data() && view.data() + view.size() <= line.data() + line.size();
+    EXPECT_EQ(inLine || view.empty(), joined.empty());
+    EXPECT_EQ(joined.empty(), line.find(view) != UStringView::npos);
   }
 }
 
