@@ -27,10 +27,6 @@ std::string RealFolder(const std::string& path) {
 
 }  // namespace
 
-bool TStagedFile::Copies(const TRow& row) const {
-  return markers[row.marker] == kNoComment || !WriterProducesEncoding(encoding);
-}
-
 TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget, std::size_t cutAheadLead)
     : m_form(form), m_options(RemovalOptionsOf(form)), m_joinLines(form.JoinLines()), m_budget(byteBudget),
       m_cutAheadLead(cutAheadLead) {}
@@ -221,7 +217,13 @@ struct TAheadCut {
 }  // namespace
 
 bool TStagedFile::AnyCopies() const {
-  return std::ranges::any_of(rows, [this](const TRow& row) { return Copies(row); });
+  if (rows.empty()) return false;
+  if (!WriterProducesEncoding(encoding)) return true;
+  // The marker is the one thing that differs from row to row.
+  const auto none = std::ranges::find(markers, UStringView(kNoComment));
+  if (none == markers.end()) return false;
+  const auto index = static_cast<std::uint32_t>(none - markers.begin());
+  return std::ranges::any_of(rows, [index](const TRow& row) { return row.marker == index; });
 }
 
 bool TStagedFile::SameCut(const TStagedFile& other) const {

@@ -66,8 +66,7 @@ struct TStagedFile {
   TRemovalRow Removal(const TRow& row) const {
     return {row.startLine, row.endLine, row.startPos, row.endPos, markers[row.marker]};
   }
-  // A row of a file that is copied unchanged rather than cut.
-  bool Copies(const TRow& row) const;
+  // A row of the file is to be copied unchanged rather than cut.
   bool AnyCopies() const;
   // The same rows of the same file, to be cut the same way.
   bool SameCut(const TStagedFile& other) const;

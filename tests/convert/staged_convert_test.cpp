@@ -36,7 +36,7 @@ class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool, bool
     rig.SetFolders(src, dst);
     form.jobs = std::get<0>(GetParam());
     // a.c .. h.c of very different sizes, one without comments, one in
-    // Shift_JIS with CR line breaks and no final break.
+    // Shift_JIS with CR line breaks and no final break; and i.c.
     for (char name = 'a'; name <= 'h'; ++name) {
       std::string text = "/* head */\nint " + std::string(1, name) + "; // note\n";
       for (int i = 0; i < (name - 'a') % 3 * 400; ++i) text += "int x" + std::to_string(i) + "; /* c */\n";
@@ -45,6 +45,11 @@ class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool, bool
       names.push_back(std::string(1, name) + ".c");
       WriteBytes(src + "/" + (name > 'd' ? "sub/" : "") + names.back(), text);
     }
+    // One in UTF-16, which the run copies as it is.
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : std::string("/* c */\r\nint i;\r\n")) utf16 += std::string{ch, '\0'};
+    names.push_back("i.c");
+    WriteBytes(src + "/sub/i.c", utf16);
   }
   bool OnDisk() const { return std::get<1>(GetParam()); }
 
