@@ -183,6 +183,9 @@ void TRoundTrip::Check(UStringView encodingName, const TCommentRemoval& removal,
     const auto dropped = static_cast<std::size_t>(out[i].data() - line.data());
     if (dropped > line.size() || dropped + out[i].size() != line.size()) continue;
     if (dropped > 0 && !m_options.trimLeadingBlanks) continue;
+    // What is left of a line after a comment ends on it is a view too; only
+    // blanks are ever trimmed off an untouched line.
+    if (dropped > 0 && !BlankTest(line.substr(0, dropped))) continue;
     const std::string where = name + "output line " + std::to_string(i) + " = source line " + std::to_string(k);
     FUZZ_CHECK(!any || k > previous, where + ": no line comes out twice, none out of order");
     previous = k;
