@@ -368,7 +368,7 @@ class TOpenRow {
   void Flush(bool commit = false) {
     if (!m_written && !m_hasEnd && m_check == TCheck::Unset) return;
     const int row = m_grid.RowCount() - 1;
-    if (commit && m_sink && m_factsSink && m_written && BlankRow(row)) {
+    if (commit && m_sink && m_factsSink && m_written && m_grid.RowIsBlank(row)) {
       HandFacts();
       return;
     }
@@ -421,11 +421,6 @@ class TOpenRow {
       std::uint64_t{1} << colEncoding | std::uint64_t{1} << colLineBreak | std::uint64_t{1} << colEof |
       std::uint64_t{1} << colModified | std::uint64_t{1} << colSize;
 
-  bool BlankRow(int row) const {
-    UStringView first;
-    return m_grid.RowViews(row, &first, 1) == 0;
-  }
-
   // The row the cells below would make in a blank grid row (a cell not
   // named stays empty, which reads as 0), as numbers.
   void HandFacts() {
@@ -453,7 +448,7 @@ class TOpenRow {
   // stopped walk left it unfinished) is completed in the grid first, so
   // the sink sees what the grid would hold, and is emptied again.
   void Hand(int row, std::span<const TCellValue> named) {
-    if (BlankRow(row)) {
+    if (m_grid.RowIsBlank(row)) {
       m_sink(named);
       return;
     }
@@ -555,8 +550,7 @@ bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink,
   TOpenRow open(grid, facts, *input.markers, sink, &factsSink);
   for (const TRowStep& step : input.steps) open.Apply(step);
   open.Flush();
-  UStringView first;
-  return grid.RowViews(grid.RowCount() - 1, &first, 1) == 0;
+  return grid.RowIsBlank(grid.RowCount() - 1);
 }
 
 TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, TLexing lexing,

@@ -79,6 +79,16 @@ struct TRowCells {
   }
 };
 
+// The modified time and size a list shows for a file with `stamp` (empty
+// when there is no such file).
+struct TListedStamp {
+  UString time, size;
+  explicit TListedStamp(const FileStamp& stamp)
+      : time(stamp.exists ? FromUtf8(FileAgeText(stamp)) : UString()),
+        size(stamp.exists ? IntToStr(stamp.size) : UString()) {}
+  bool Shows(UStringView modified, UStringView listedSize) const { return modified == time && listedSize == size; }
+};
+
 // A ticked row as the run handles it, from the grid or from a staged file.
 struct TListedRow {
   UStringView path, encoding, lineBreak, eof, modified, size, marker;
@@ -259,6 +269,9 @@ class TConvertRun {
                                             const TMarkerSet& markers);
   // The file as the check staged it, while it keeps the stamp it had then.
   std::optional<TListedFile> TakeStaged(const TListedRow& row, const FileStamp& stamp);
+  // What the check saw of staged `file`, while the file keeps the stamp
+  // it had then; else nullptr.
+  const TCheckedFile* CheckedAsStaged(const TStagedFile& file, const FileStamp& stamp) const;
   bool ChangeCheck(const TListedRow& row, const FileStamp& stamp);
   // The content read now is what the check read (when the check run saw
   // the file in this session).
@@ -444,10 +457,8 @@ std::optional<std::size_t> TConvertRun::PlaceStagedFolder(std::size_t first) {
     if (i == first) target = copyFolder;
     if (copyFolder != target || ExtractFileName(copy) != ExtractFileName(file.staged)) return 0;
     const FileStamp stamp = GetFileStamp(TextToPath(file.path));
-    if (!stamp.exists || stamp.directory || stamp != file.stamp) return 0;
-    const auto checked = m_form.checkedFiles.find(file.path);
-    if (checked == m_form.checkedFiles.end() || checked->second.stamp != stamp) return 0;
-    if (file.modified != FromUtf8(FileAgeText(stamp)) || file.size != IntToStr(stamp.size)) return 0;
+    if (!stamp.exists || stamp.directory || !CheckedAsStaged(file, stamp)) return 0;
+    if (!TListedStamp(stamp).Shows(file.modified, file.size)) return 0;
   }
   // The file in hand is written first, as the next file's turn would; one
   // cut here takes long to write, and its turn would take the stamps again.
@@ -664,11 +675,17 @@ std::optional<TConvertRun::TListedFile> TConvertRun::TakeStaged(const TListedRow
   // Cut during the check from the text it read, which is what a read now
   // would give while the file keeps that stamp.
   TStagedFile* file = row.file;
-  if (!file || !(file->bytes || !file->staged.empty()) || file->stamp != stamp) return std::nullopt;
-  const auto checked = m_form.checkedFiles.find(file->path);
-  if (checked == m_form.checkedFiles.end() || checked->second.stamp != stamp) return std::nullopt;
-  return TListedFile{{}, checked->second.contentHash, std::nullopt, nullptr, std::move(file->bytes),
+  if (!file || !(file->bytes || !file->staged.empty())) return std::nullopt;
+  const TCheckedFile* checked = CheckedAsStaged(*file, stamp);
+  if (!checked) return std::nullopt;
+  return TListedFile{{}, checked->contentHash, std::nullopt, nullptr, std::move(file->bytes),
                      std::exchange(file->staged, {})};
+}
+
+const TCheckedFile* TConvertRun::CheckedAsStaged(const TStagedFile& file, const FileStamp& stamp) const {
+  if (file.stamp != stamp) return nullptr;
+  const auto checked = m_form.checkedFiles.find(file.path);
+  return checked != m_form.checkedFiles.end() && checked->second.stamp == stamp ? &checked->second : nullptr;
 }
 
 std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(const TListedRow& row, const FileStamp& stamp,
@@ -713,10 +730,9 @@ bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {
 }
 
 bool TConvertRun::ChangeCheck(const TListedRow& row, const FileStamp& stamp) {
-  const UString sizeText = stamp.exists ? IntToStr(stamp.size) : UString();
-  const UString timeText = stamp.exists ? FromUtf8(FileAgeText(stamp)) : UString();
-  if (row.modified == timeText && row.size == sizeText) return true;
-  const UString message = FormatMessage(msg::kFileChanged, {row.path, timeText, sizeText});
+  const TListedStamp now(stamp);
+  if (now.Shows(row.modified, row.size)) return true;
+  const UString message = FormatMessage(msg::kFileChanged, {row.path, now.time, now.size});
   m_form.Log(message);
   m_form.host.MessageBox(message + msg::kAbortedSuffix, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
   return false;

@@ -252,8 +252,7 @@ void TConvertStaging::Row(const TForm1Controls::TListedRow& row) {
 
 bool TConvertStaging::RowOpen() const {
   const TStringGrid& grid = m_form.StringGrid1;
-  UStringView first;
-  return grid.RowCount() > 1 && grid.RowViews(grid.RowCount() - 1, &first, 1) != 0;
+  return grid.RowCount() > 1 && !grid.RowIsBlank(grid.RowCount() - 1);
 }
 
 std::optional<std::string> TConvertStaging::Cut(const TStagedFile& file, const TScanInput& input,

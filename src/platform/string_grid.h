@@ -79,6 +79,11 @@ class TStringGrid : public TControl {
   // `capacity`); returns how many the row holds (cells after them are
   // empty), at most `capacity`.
   std::size_t RowViews(int row, UStringView* views, std::size_t capacity) const;
+  // The row holds no cell: never written, or emptied.
+  bool RowIsBlank(int row) const {
+    UStringView first;
+    return RowViews(row, &first, 1) == 0;
+  }
   bool CellEquals(int col, int row, UStringView text) const;
   bool CellIsEmpty(int col, int row) const;
   std::size_t CellLength(int col, int row) const;
