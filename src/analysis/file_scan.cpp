@@ -523,10 +523,6 @@ void CannotRead(TForm1Controls& form, const UString& pathText, const UString& re
                        TMsgButtons::OK, TMsgIcon::None);
 }
 
-bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
-  return a.blockStart == b.blockStart && a.blockEnd == b.blockEnd && a.singleLine == b.singleLine;
-}
-
 }  // namespace
 
 namespace {
@@ -589,7 +585,7 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   // Gathered ahead: the file must still be the one that was read, and its
   // lines must have been searched for this file's markers.
   if (GetFileStamp(input.path) != input.stamp) input = GatherScanInput(input.path, &markers, lexing);
-  if (input.loaded && (!input.markers || !SameMarkers(*input.markers, markers) || input.lexing != lexing)) {
+  if (input.loaded && (!input.markers || *input.markers != markers || input.lexing != lexing)) {
     SearchLines(input, markers, lexing);
     input.followed.reset();
   }

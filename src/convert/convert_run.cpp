@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -14,6 +13,7 @@
 #include "analysis/check_list.h"
 #include "analysis/destination.h"
 #include "analysis/line_ops.h"
+#include "convert/convert_job.h"
 #include "convert/convert_staging.h"
 #include "convert/copy_others.h"
 #include "convert/removal.h"
@@ -64,21 +64,6 @@ std::string OutputFolderInsideSource(const TRunFolders& folders) {
   return destination.starts_with(source) ? destination : std::string();
 }
 
-// A row's cells in place, read at once; empty past the cells it holds.
-struct TRowCells {
-  UStringView cell[kCheckListColumns];
-  TRowCells(const TStringGrid& grid, int row) {
-    for (std::size_t col = grid.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
-  }
-  UStringView operator[](int col) const { return cell[static_cast<std::size_t>(col)]; }
-  bool Ticked() const { return cell[colCheck] == u"1" && !cell[colFile].empty(); }
-  // The comment the row names, as the cut takes it.
-  TRemovalRow Removal() const {
-    return {RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]), RemovalNumber(cell[colStartPos]),
-            RemovalNumber(cell[colEndPos]), UString(cell[colMarker])};
-  }
-};
-
 // The modified time and size a list shows for a file with `stamp` (empty
 // when there is no such file).
 struct TListedStamp {
@@ -86,50 +71,18 @@ struct TListedStamp {
   explicit TListedStamp(const FileStamp& stamp)
       : time(stamp.exists ? FromUtf8(FileAgeText(stamp)) : UString()),
         size(stamp.exists ? IntToStr(stamp.size) : UString()) {}
-  bool Shows(UStringView modified, UStringView listedSize) const { return modified == time && listedSize == size; }
+  bool Shows(const TConvertJob& job) const { return job.modified == time && job.size == size; }
 };
 
-// A ticked row as the run handles it, from the grid or from a staged file.
-struct TListedRow {
-  UStringView path, encoding, lineBreak, eof, modified, size, marker;
-  const TRowCells* cells = nullptr;
-  TStagedFile* file = nullptr;
-  const TStagedFile::TRow* staged = nullptr;
-
-  explicit TListedRow(const TRowCells& row)
-      : path(row[colFile]), encoding(row[colEncoding]), lineBreak(row[colLineBreak]), eof(row[colEof]),
-        modified(row[colModified]), size(row[colSize]), marker(row[colMarker]), cells(&row) {}
-  TListedRow(TStagedFile& staging, const TStagedFile::TRow& row)
-      : path(staging.path), encoding(staging.encoding), lineBreak(staging.lineBreak), eof(staging.eof),
-        modified(staging.modified), size(staging.size), marker(staging.markers[row.marker]), file(&staging),
-        staged(&row) {}
-  TRemovalRow Removal() const { return cells ? cells->Removal() : file->Removal(*staged); }
-};
-
-// A listed file as read ahead of its turn, with the stamp taken before the
-// reading and the line-break name it was normalised by.
-struct TConvertInput {
+// A listed file as read before its turn, with the stamp taken before the
+// reading; with more than one worker also cut.
+struct TReadFile {
   FileStamp stamp;
-  UString lineBreakName;
-  std::optional<TLoadResult> loaded;  // only regular files are read ahead
-  std::uint64_t contentHash = 0;      // of loaded->rawBytes
-  // With a lexing: the comments of loaded->text, lexed with `markers`.
-  TLexing lexing;
-  TMarkerSet markers;
-  TCommentRemoval::TLexed lexed;
-  // With more than one worker: the file cut and encoded ahead (nullopt
-  // when it was not, or was stopped).
-  std::shared_ptr<TCommentRemoval> removal;
-  std::optional<std::string> bytes;
-};
-
-// What a worker needs to cut and encode a file as the run would: the ticked
-// rows of its group in list order, the names of the last one, the boxes.
-struct TCutPlan {
-  std::vector<TRemovalRow> rows;
-  UString encoding, lineBreak, eof;
-  TRemovalOptions options;
-  bool joinLines = false;
+  std::shared_ptr<const TLoadResult> loaded;  // only regular files are read ahead
+  std::uint64_t contentHash = 0;              // of loaded->rawBytes
+  TReading reading;
+  std::optional<TCommentRemoval::TLexed> lexed;  // with a lexing
+  TPreparedCut cut;
 };
 
 TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
@@ -139,64 +92,61 @@ TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
   return options;
 }
 
-// Cuts and encodes the file read ahead as HandleTickedRow and Flush would.
-void CutAhead(TConvertInput& input, const TCutPlan& plan, const std::atomic<bool>& cancel) {
-  const auto keepGoing = [&cancel] { return !cancel.load(std::memory_order_relaxed); };
-  auto removal = std::make_shared<TCommentRemoval>(plan.options, keepGoing);
-  removal->Load(input.markers, std::move(input.loaded->text), input.lexing,
-                input.lexing ? std::optional(std::move(input.lexed)) : std::nullopt);
-  for (const TRemovalRow& row : plan.rows) removal->HandleRow(row);
-  input.bytes = FinishCut(*removal, input.loaded->rawBytes, plan.encoding, plan.lineBreak, plan.eof, plan.joinLines,
-                          keepGoing);
-  if (input.bytes) {
-    input.removal = std::move(removal);
-    return;
-  }
-  // Stopped: the text went into the cut, so the run reads the file again
-  // should it still want it.
-  input.loaded.reset();
-  input.lexed = {};
+TCutText TextOf(const std::shared_ptr<const TLoadResult>& loaded, std::optional<TCommentRemoval::TLexed> lexed) {
+  return {std::shared_ptr<const std::string>(loaded, &loaded->rawBytes),
+          std::shared_ptr<const UString>(loaded, &loaded->text), {}, std::move(lexed)};
 }
 
-// The cut of a file as the run's thread plans it, while the workers read.
-using TPlanFuture = std::shared_future<std::optional<TCutPlan>>;
-
-TConvertInput ReadAhead(const std::string& path, const UString& lineBreakName, const TMarkerSet& markers,
-                        TLexing lexing, const TPlanFuture& plan, const std::atomic<bool>& cancel) {
-  TConvertInput input{GetFileStamp(path), lineBreakName, std::nullopt, 0, lexing, markers, {}, nullptr, std::nullopt};
+// A worker's read of `job`'s file; with `options`, cut too (stopped when
+// `cancel` is set).
+TReadFile ReadAhead(const TConvertJob& job, const TReading& reading, const std::optional<TCutOptions>& options,
+                    const std::atomic<bool>& cancel) {
+  const std::string path = TextToPath(job.path);
+  TReadFile read{GetFileStamp(path), nullptr, 0, reading, std::nullopt, {}};
   // Anything else (a fifo could block for ever) is left to the run.
-  if (input.stamp.regular) input.loaded = LoadTextFile(path, ConvertLoadOptions(lineBreakName));
-  if (!input.loaded) return input;
-  input.contentHash = ContentHash(input.loaded->rawBytes);
-  if (lexing)
-    input.lexed.comments =
-        LexComments(lexing, markers, SplitLineViews(input.loaded->text), &input.lexed.literalLines);
-  // Waits for the plan only once the file is read.
-  if (plan.valid())
-    if (const std::optional<TCutPlan>& cut = plan.get()) CutAhead(input, *cut, cancel);
-  return input;
+  if (!read.stamp.regular) return read;
+  std::optional<TLoadResult> loaded = LoadTextFile(path, ConvertLoadOptions(job.lineBreak));
+  if (!loaded) return read;
+  read.contentHash = ContentHash(loaded->rawBytes);
+  read.loaded = std::make_shared<const TLoadResult>(std::move(*loaded));
+  if (reading.lexing) {
+    read.lexed.emplace();
+    read.lexed->comments =
+        LexComments(reading.lexing, reading.markers, SplitLineViews(read.loaded->text), &read.lexed->literalLines);
+  }
+  if (!options) return read;
+  TCut cut = CutFile(job, TextOf(read.loaded, read.lexed), reading, *options,
+                     [&cancel] { return !cancel.load(std::memory_order_relaxed); });
+  if (cut.bytes) read.cut = {read.stamp, read.contentHash, reading, *options, std::move(cut.bytes), {},
+                             kNoStagedFolder, std::move(cut.removal)};
+  return read;
 }
 
-std::size_t Weight(const TConvertInput& input) {
-  std::size_t bytes = sizeof input + input.lexed.comments.size() * sizeof(TCommentSpan) +
-                      (input.loaded ? input.loaded->rawBytes.size() + input.loaded->text.size() * 2 : 0);
-  // The cut keeps its own copy of the text and a view per output line.
-  if (input.removal) bytes += input.removal->Text().size() * 2 + input.removal->Output().size() * sizeof(UStringView);
-  if (input.bytes) bytes += input.bytes->size();
+std::size_t Weight(const TReadFile& read) {
+  std::size_t bytes = sizeof read;
+  if (read.loaded) bytes += read.loaded->rawBytes.size() + read.loaded->text.size() * 2;
+  if (read.lexed) bytes += read.lexed->comments.size() * sizeof(TCommentSpan);
+  // The cut keeps a view per output line.
+  if (read.cut.removal) bytes += read.cut.removal->Output().size() * sizeof(UStringView);
+  if (read.cut.bytes) bytes += read.cut.bytes->size();
   return bytes;
 }
 
-bool SameMarkers(const TMarkerSet& a, const TMarkerSet& b) {
-  return a.blockStart == b.blockStart && a.blockEnd == b.blockEnd && a.singleLine == b.singleLine;
-}
-
+// The convert pipeline after the jobs are made: read ahead (and cut) on
+// workers, then each job delivered in list order on the run's thread.
 class TConvertRun {
  public:
-  // With `staging`, the run takes its files from there instead of the grid.
+  // The jobs from `staging` when given (with what the check made of
+  // them), else from the grid.
   TConvertRun(TForm1Controls& form, TRunFolders folders, bool inPlace, TConvertStaging* staging)
-      : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_inPlace(inPlace), m_removal(form),
-        m_staging(staging) {
+      : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_inPlace(inPlace),
+        m_staging(staging), m_jobs(staging ? staging->Jobs() : m_gridJobs),
+        m_prepared(staging ? staging->Prepared() : m_gridPrepared) {
     m_outputFolder = OutputFolderInsideSource(m_folders);
+    if (!staging) {
+      m_gridJobs = JobsOfGrid(m_grid);
+      m_gridPrepared.resize(m_gridJobs.size());
+    }
   }
   // Workers still cutting stop at their next line.
   ~TConvertRun() { m_cancel = true; }
@@ -213,71 +163,45 @@ class TConvertRun {
   TConvertResult Run();
 
  private:
-  // The files whose destination copies the run writes, in list order, each
-  // once per run of its rows, earlier output left out.
-  template <typename Each>
-  void ForEachTickedFile(Each each);
   // The refusal of `rules`, if any, as a log line and a box: false then.
   bool Allowed(const std::optional<TRefusal>& refusal);
   // The rules on the files of every listed row.
   TWriteRules WriteRules() const;
-  // The read of a listed file ahead of its turn, cut too when `plan` is.
-  TReadAhead<TConvertInput>::TRequest ReadRequest(UStringView path, UStringView lineBreak, TPlanFuture plan);
   // A failure of the file system, named with its file and reason.
   void ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown);
-  // The ticked rows in list order, each handed to HandleTickedRow; false
-  // when the run has ended.
-  bool HandleGridRows();
-  bool HandleStagedRows();
-  // The staged files from `first` on that fill one staging folder, put in
-  // place with one move of that folder when their destination folder is
-  // not there yet and every one of them is still what the check read: how
-  // many, 0 when they go one by one, nullopt when the run has ended.
-  std::optional<std::size_t> PlaceStagedFolder(std::size_t first);
-  // The files the run will load, in order, read ahead on worker threads;
-  // with more than one, also cut and encoded.
+  // The jobs whose files the run will read, read in order on worker
+  // threads; with more than one, also cut.
   void StartReadingAhead();
-  // The same for the staged files that were not cut during the check.
-  void StartReadingStagedAhead();
-  void StartReader(std::vector<TReadAhead<TConvertInput>::TRequest> requests, unsigned workers);
-  // The cut of the rows from `first` on that belong to its file: nullopt
-  // when one of them is to be copied unchanged instead.
-  std::optional<TCutPlan> PlanCut(int first, const TRemovalOptions& options, bool joinLines);
   // A listed file below the destination folder, when that folder lies
   // inside the source folder: the output of an earlier run that a later
   // check listed. It is passed over, so the run never converts its own
   // output (into a folder below itself) or overwrites it mid-run.
   bool IsEarlierOutput(UStringView path);
-  // Each answers false when the run has ended.
-  bool HandleTickedRow(const TListedRow& row);
-  // Moves the run on to the next listed file: writes the previous one,
-  // then loads this one when it is still what the check listed.
-  bool FileChange(const TListedRow& row);
+  // The job's turn: its file checked, read and cut (or copied), its bytes
+  // then waiting to be put in place. False when the run has ended.
+  bool Deliver(std::size_t index);
+  // The staged jobs from `first` on that fill one staging folder, put in
+  // place with one move of that folder when their destination folder is
+  // not there yet and every one of them is still current: how many, 0
+  // when they go one by one, nullopt when the run has ended.
+  std::optional<std::size_t> PlaceStagedFolder(std::size_t first);
+  // Puts the bytes waiting from the last job in place; false when the run
+  // has ended.
+  bool PlaceWaiting();
+  // The freshness rule: `cut` was made from the file as it is now (its
+  // stamp), by the reading and options of this run.
+  bool Current(const TPreparedCut& cut, const FileStamp& now, const TReading& reading) const;
   // The listed file lies below the source folder and is a file; its stamp.
   bool ListedFilePresent(const UString& path, FileStamp& stamp);
-  struct TListedFile {
-    TLoadResult loaded;
-    std::uint64_t contentHash = 0;
-    std::optional<TCommentRemoval::TLexed> lexed;  // when read ahead with the same reading
-    std::shared_ptr<TCommentRemoval> removal;      // cut ahead, with...
-    std::optional<std::string> bytes;              // ...the file to write
-    std::string staged;                            // or the file written, to move into place
-  };
-  // The file's text and the hash of its bytes: read ahead when the worker
-  // read this very file, else read now. nullopt after the failure's message.
-  std::optional<TListedFile> LoadListedFile(const TListedRow& row, const FileStamp& stamp, const TLexing& lexing,
-                                            const TMarkerSet& markers);
-  // The file as the check staged it, while it keeps the stamp it had then.
-  std::optional<TListedFile> TakeStaged(const TListedRow& row, const FileStamp& stamp);
-  // What the check saw of staged `file`, while the file keeps the stamp
-  // it had then; else nullptr.
-  const TCheckedFile* CheckedAsStaged(const TStagedFile& file, const FileStamp& stamp) const;
-  bool ChangeCheck(const TListedRow& row, const FileStamp& stamp);
+  bool ChangeCheck(const TConvertJob& job, const FileStamp& stamp);
   // The content read now is what the check read (when the check run saw
   // the file in this session).
   bool ContentCheck(const UString& path, std::uint64_t contentHash);
-  bool Flush(bool pump);
-  bool FlushPrepared();
+  // The file's text: read ahead when the worker read this very file, else
+  // read now. nullopt after the failure's message.
+  std::optional<TReadFile> ReadListedFile(const TConvertJob& job, const FileStamp& stamp, const TReading& reading);
+  // Copies the job's file unchanged, logged once per row that asks for it.
+  bool CopyUnchanged(const TConvertJob& job);
   TConvertResult AbortEnd();
   void Finish();
 
@@ -285,13 +209,13 @@ class TConvertRun {
   TStringGrid& m_grid;
   TRunFolders m_folders;
   bool m_inPlace;
-  TCommentRemoval m_removal;
-  UString m_loadedPath;
-  UString m_encoding, m_lineBreak, m_eof;
-  bool m_copied = false;
-  // The loaded file's bytes (line breaks normalised): the writer puts back
-  // ISO-2022-JP lines as they were read.
-  std::string m_rawBytes;
+  TConvertStaging* m_staging;
+  std::vector<TConvertJob> m_gridJobs;
+  std::vector<TPreparedCut> m_gridPrepared;
+  std::vector<TConvertJob>& m_jobs;
+  std::vector<TPreparedCut>& m_prepared;  // one per job
+  // Read from the boxes once, when the run starts.
+  TCutOptions m_options;
   // The canonical destination folder with a trailing "/" when it lies
   // strictly inside the source folder; empty otherwise.
   std::string m_outputFolder;
@@ -299,30 +223,37 @@ class TConvertRun {
   bool m_checkedIsOutput = false;
   // Read by the workers: declared before the reader, which joins them.
   std::atomic<bool> m_cancel{false};
-  std::unique_ptr<TReadAhead<TConvertInput>> m_reader;
+  std::unique_ptr<TReadAhead<TReadFile>> m_reader;
   // Files the run has moved on to, the one in hand included.
   int m_filesStarted = 0;
   std::optional<TOtherFiles> m_others;
-  // The loaded file as cut and encoded ahead; its rows are then not cut
-  // again.
-  std::shared_ptr<TCommentRemoval> m_preparedRemoval;
-  std::optional<std::string> m_preparedBytes;
-  // Or written during the check, to be moved into place.
-  std::string m_preparedStaged;
-  bool Prepared() const { return m_preparedBytes || !m_preparedStaged.empty(); }
+  // The last job's bytes, put in place once the next job's file is found
+  // (or the list has ended).
+  std::optional<TPreparedCut> m_waiting;
+  UString m_waitingPath;
   // How the run ended when a step answered false.
   TConvertResult m_ended = TConvertResult::Failed;
-  TConvertStaging* m_staging;
 };
 
 TConvertResult TConvertRun::Run() {
   m_form.Memo2.Clear();
   m_form.Memo3.Clear();
   m_form.abortFlag = 0;
+  m_options = CutOptionsOf(m_form);
   try {
-    if (!(m_staging ? HandleStagedRows() : HandleGridRows())) return m_ended;
+    StartReadingAhead();
+    for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+      if (IsEarlierOutput(m_jobs[i].path)) continue;
+      const std::optional<std::size_t> placed = PlaceStagedFolder(i);
+      if (!placed) return m_ended;
+      if (*placed > 0) {
+        i += *placed - 1;
+        continue;
+      }
+      if (!Deliver(i)) return m_ended;
+    }
     if (m_form.abortFlag != 0) return AbortEnd();
-    if (!m_loadedPath.empty() && !m_copied && !Flush(false)) return m_ended;
+    if (!PlaceWaiting()) return m_ended;
     m_form.Progress.SetDone(m_filesStarted);
     if (m_others && !m_others->Copy()) return m_form.abortFlag != 0 ? AbortEnd() : TConvertResult::Failed;
     Finish();
@@ -330,26 +261,6 @@ TConvertResult TConvertRun::Run() {
   } catch (const std::exception&) {
     // Ends like a failure: what was written stays, nothing more is.
     return TConvertResult::Failed;
-  }
-}
-
-template <typename Each>
-void TConvertRun::ForEachTickedFile(Each each) {
-  if (m_staging) {
-    for (const TStagedFile& file : m_staging->Files())
-      if (!IsEarlierOutput(file.path)) each(UStringView(file.path));
-    return;
-  }
-  // Views into the grid, which nothing writes until the loop ends: the rows
-  // of one file share their path's storage and compare at once.
-  UStringView previous;
-  for (int row = 1; row < m_grid.RowCount(); ++row) {
-    if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
-    if (m_grid.CellEquals(colFile, row, previous)) continue;
-    const UStringView path = m_grid.CellView(colFile, row);
-    if (IsEarlierOutput(path)) continue;
-    previous = path;
-    each(path);
   }
 }
 
@@ -368,221 +279,21 @@ TWriteRules TConvertRun::WriteRules() const {
 
 bool TConvertRun::TargetsAllowed() {
   TWriteRules rules = WriteRules();
-  std::optional<TRefusal> refusal;
-  ForEachTickedFile([&](UStringView path) {
+  for (const TConvertJob& job : m_jobs) {
     // Files outside the source folder are refused when their turn comes.
-    if (!refusal && IsBelowFolder(path, m_folders.source)) refusal = rules.CheckTarget(path);
-  });
-  return Allowed(refusal);
+    if (IsEarlierOutput(job.path) || !IsBelowFolder(job.path, m_folders.source)) continue;
+    if (std::optional<TRefusal> refusal = rules.CheckTarget(job.path)) return Allowed(refusal);
+  }
+  return true;
 }
 
 bool TConvertRun::OthersAllowed() {
   std::unordered_set<UString> written;
-  if (m_staging) {
-    for (const TStagedFile& file : m_staging->Files()) written.insert(file.path);
-  } else {
-    for (int row = 1; row < m_grid.RowCount(); ++row)
-      if (m_grid.CellEquals(colCheck, row, u"1") && !m_grid.CellIsEmpty(colFile, row))
-        written.insert(m_grid.Cell(colFile, row));
-  }
+  for (const TConvertJob& job : m_jobs) written.insert(job.path);
   m_others.emplace(m_form, m_folders, std::move(written));
   m_others->Collect();
   TWriteRules rules = WriteRules();
   return Allowed(m_others->FirstRefusal(rules));
-}
-
-bool TConvertRun::HandleGridRows() {
-  StartReadingAhead();
-  for (int row = 1; row < m_grid.RowCount(); ++row) {
-    // Follows the row where it is shown (the user may have sorted the list).
-    const int place = m_grid.PlaceOf(row);
-    m_grid.SetTopRow(std::max(1, std::min(place, m_grid.RowCount() - m_grid.VisibleRowCount())));
-    m_form.host.ProcessMessages();
-    if (m_form.abortFlag != 0) {
-      m_ended = AbortEnd();
-      return false;
-    }
-    const TRowCells cells(m_grid, row);
-    if (!cells.Ticked()) continue;
-    if (IsEarlierOutput(cells[colFile])) continue;
-    if (!HandleTickedRow(TListedRow(cells))) return false;
-  }
-  return true;
-}
-
-bool TConvertRun::HandleStagedRows() {
-  StartReadingStagedAhead();
-  std::vector<TStagedFile>& files = m_staging->Files();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::optional<std::size_t> placed = PlaceStagedFolder(i);
-    if (!placed) return false;
-    if (*placed > 0) {
-      i += *placed - 1;
-      continue;
-    }
-    TStagedFile& file = files[i];
-    for (const TStagedFile::TRow& row : file.rows) {
-      m_form.host.ProcessMessages();
-      if (m_form.abortFlag != 0) {
-        m_ended = AbortEnd();
-        return false;
-      }
-      if (IsEarlierOutput(file.path)) continue;
-      if (!HandleTickedRow(TListedRow(file, row))) return false;
-      // The file's later rows would change nothing: it was cut whole.
-      if (Prepared()) break;
-    }
-  }
-  return true;
-}
-
-std::optional<std::size_t> TConvertRun::PlaceStagedFolder(std::size_t first) {
-  std::vector<TStagedFile>& files = m_staging->Files();
-  const std::size_t folder = files[first].stagedFolder;
-  if (folder == kNoStagedFolder) return 0;
-  std::size_t end = first;
-  while (end < files.size() && files[end].stagedFolder == folder && !files[end].staged.empty()) ++end;
-  // The staging folder must hold these files and nothing else.
-  if (end - first != m_staging->FilesStagedIn(folder)) return 0;
-  m_form.host.ProcessMessages();
-  if (m_form.abortFlag != 0) return 0;
-  // Each file is checked as its own turn would check it; any doubt and
-  // they go one by one, which says what is wrong.
-  std::string target;
-  for (std::size_t i = first; i < end; ++i) {
-    const TStagedFile& file = files[i];
-    if (file.rows.empty() || IsEarlierOutput(file.path) || !IsBelowFolder(file.path, m_folders.source)) return 0;
-    const std::string copy = DestinationCopy(m_folders.source, m_folders.destination, file.path);
-    const std::string copyFolder = ExtractFileDir(copy);
-    if (i == first) target = copyFolder;
-    if (copyFolder != target || ExtractFileName(copy) != ExtractFileName(file.staged)) return 0;
-    const FileStamp stamp = GetFileStamp(TextToPath(file.path));
-    if (!stamp.exists || stamp.directory || !CheckedAsStaged(file, stamp)) return 0;
-    if (!TListedStamp(stamp).Shows(file.modified, file.size)) return 0;
-  }
-  // The file in hand is written first, as the next file's turn would; one
-  // cut here takes long to write, and its turn would take the stamps again.
-  if (!m_loadedPath.empty() && !m_copied) {
-    if (!Prepared()) return 0;
-    if (!Flush(true)) return std::nullopt;
-  }
-  m_loadedPath.clear();
-  m_copied = false;
-  const std::string parent = ExtractFileDir(target);
-  if (target.empty() || (!parent.empty() && !DirectoryExists(parent) && !ForceDirectories(parent)) ||
-      !MoveFolderInto(m_staging->StagedFolderName(folder), target))
-    return 0;
-  for (std::size_t i = first; i < end; ++i) {
-    TStagedFile& file = files[i];
-    m_form.Progress.SetFile(m_filesStarted++, file.path);
-    m_form.Memo3.Clear();
-    m_form.Log(FormatMessage(msg::kSaved, {file.path}));
-    file.staged.clear();
-    m_form.host.ProcessMessages();
-  }
-  return end - first;
-}
-
-void TConvertRun::ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown) {
-  const UString line = FormatMessage(logFormat, {path});
-  m_form.Log(line);
-  if (!boxShown && error) m_form.host.ShowMessage(line + u"\n" + PathToText(error.Text()));
-}
-
-void TConvertRun::StartReadingAhead() {
-  // Rows of one file stand together; a file is loaded when its first
-  // ticked row comes. The grid cannot change while the run is in progress.
-  std::vector<TReadAhead<TConvertInput>::TRequest> requests;
-  const unsigned workers = WorkerCount(m_form.jobs);
-  // One worker only reads ahead; the cut stays on the run's thread, as
-  // ever. The boxes are taken once, here, for the workers.
-  const TRemovalOptions options = RemovalOptionsOf(m_form);
-  const bool joinLines = m_form.JoinLines();
-  // The cuts are planned once the workers have started reading; a plan
-  // never set (an exception) fails the worker's item, which the run then
-  // reads itself.
-  std::vector<std::promise<std::optional<TCutPlan>>> plans;
-  std::vector<int> firstRows;
-  UStringView previous;
-  for (int row = 1; row < m_grid.RowCount(); ++row) {
-    if (!m_grid.CellEquals(colCheck, row, u"1") || m_grid.CellIsEmpty(colFile, row)) continue;
-    const UStringView path = m_grid.CellView(colFile, row);
-    if (IsEarlierOutput(path)) continue;
-    if (SameText(path, previous)) continue;
-    previous = path;
-    TPlanFuture plan;
-    if (workers > 1) {
-      plan = plans.emplace_back().get_future().share();
-      firstRows.push_back(row);
-    }
-    requests.push_back(ReadRequest(path, m_grid.CellView(colLineBreak, row), std::move(plan)));
-  }
-  m_form.Progress.Start(static_cast<int>(requests.size()));
-  StartReader(std::move(requests), workers);
-  for (std::size_t i = 0; i < plans.size(); ++i) plans[i].set_value(PlanCut(firstRows[i], options, joinLines));
-}
-
-TReadAhead<TConvertInput>::TRequest TConvertRun::ReadRequest(UStringView path, UStringView lineBreak,
-                                                             TPlanFuture plan) {
-  // The table is read here, on the run's thread; the lexing is done ahead.
-  const TLexing lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
-  std::string native = TextToPath(path);
-  return {native, [native, lineBreak = UString(lineBreak), markers = LanguageLookupFor(m_form, path), lexing,
-                   plan = std::move(plan), &cancel = m_cancel] {
-            return ReadAhead(native, lineBreak, markers, lexing, plan, cancel);
-          }};
-}
-
-void TConvertRun::StartReader(std::vector<TReadAhead<TConvertInput>::TRequest> requests, unsigned workers) {
-  m_reader = std::make_unique<TReadAhead<TConvertInput>>(
-      std::move(requests), Weight, std::max<std::size_t>(16, 4 * std::size_t{workers}), 32u << 20, workers);
-}
-
-void TConvertRun::StartReadingStagedAhead() {
-  std::vector<TReadAhead<TConvertInput>::TRequest> requests;
-  const unsigned workers = WorkerCount(m_form.jobs);
-  const TRemovalOptions options = RemovalOptionsOf(m_form);
-  const bool joinLines = m_form.JoinLines();
-  int files = 0;
-  for (const TStagedFile& file : m_staging->Files()) {
-    if (IsEarlierOutput(file.path)) continue;
-    ++files;
-    // Cut during the check: nothing to read unless the file has changed.
-    if (file.bytes || !file.staged.empty()) continue;
-    // The rows are at hand: with more than one worker the workers cut too.
-    TPlanFuture plan;
-    if (workers > 1 && !file.AnyCopies()) {
-      TCutPlan cut{{}, file.encoding, file.lineBreak, file.eof, options, joinLines};
-      cut.rows.reserve(file.rows.size());
-      for (const TStagedFile::TRow& row : file.rows) cut.rows.push_back(file.Removal(row));
-      std::promise<std::optional<TCutPlan>> promise;
-      promise.set_value(std::move(cut));
-      plan = promise.get_future().share();
-    }
-    requests.push_back(ReadRequest(file.path, file.lineBreak, std::move(plan)));
-  }
-  m_form.Progress.Start(files);
-  StartReader(std::move(requests), workers);
-}
-
-std::optional<TCutPlan> TConvertRun::PlanCut(int first, const TRemovalOptions& options, bool joinLines) {
-  const UStringView path = m_grid.CellView(colFile, first);
-  TCutPlan plan;
-  plan.options = options;
-  plan.joinLines = joinLines;
-  // The rows HandleTickedRow will see for this file: up to the next ticked
-  // row of another file.
-  for (int row = first; row < m_grid.RowCount(); ++row) {
-    const TRowCells cells(m_grid, row);
-    if (!cells.Ticked()) continue;
-    if (!SameText(cells[colFile], path)) break;
-    plan.encoding.assign(cells[colEncoding]);
-    if (cells[colMarker] == kNoComment || !WriterProducesEncoding(plan.encoding)) return std::nullopt;
-    plan.lineBreak.assign(cells[colLineBreak]);
-    plan.eof.assign(cells[colEof]);
-    plan.rows.push_back(cells.Removal());
-  }
-  return plan;
 }
 
 bool TConvertRun::IsEarlierOutput(UStringView path) {
@@ -595,66 +306,162 @@ bool TConvertRun::IsEarlierOutput(UStringView path) {
   return m_checkedIsOutput;
 }
 
-bool TConvertRun::HandleTickedRow(const TListedRow& row) {
-  const bool sameFile = !m_loadedPath.empty() && SameText(row.path, m_loadedPath);
-  if (!sameFile && !FileChange(row)) return false;
-  const UString& path = m_loadedPath;
-  // Assigned in place: the same few names on every row.
-  m_encoding.assign(row.encoding);
-  m_lineBreak.assign(row.lineBreak);
-  m_eof.assign(row.eof);
-  if (row.marker == kNoComment || !WriterProducesEncoding(m_encoding)) {
-    TIoError error;
-    if (!CopyUnchangedFile(m_folders, path, &error)) {
-      ReportFailure(msg::kCopyFailed, path, error, false);
-      return false;
-    }
-    m_form.Log(FormatMessage(msg::kCopied, {path}));
-    m_copied = true;
-    return true;
+void TConvertRun::StartReadingAhead() {
+  const unsigned workers = WorkerCount(m_form.jobs);
+  std::vector<TReadAhead<TReadFile>::TRequest> requests;
+  int files = 0;
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    const TConvertJob& job = m_jobs[i];
+    if (IsEarlierOutput(job.path)) continue;
+    ++files;
+    // Cut during the check: nothing to read unless the file has changed.
+    if (m_prepared[i].Made() && m_prepared[i].options == m_options) continue;
+    // One worker only reads ahead and the cut stays on the run's thread;
+    // more cut too. The table is read here, on the run's thread.
+    std::optional<TCutOptions> cut;
+    if (workers > 1 && job.Copies() == 0) cut = m_options;
+    requests.push_back({TextToPath(job.path), [&job, reading = ReadingFor(m_form, job.path), cut, &cancel = m_cancel] {
+                          return ReadAhead(job, reading, cut, cancel);
+                        }});
   }
-  // Cut ahead on a worker, row for row as here.
-  if (Prepared()) return true;
-  m_removal.HandleRow(row.Removal());
+  m_form.Progress.Start(files);
+  m_reader = std::make_unique<TReadAhead<TReadFile>>(
+      std::move(requests), Weight, std::max<std::size_t>(16, 4 * std::size_t{workers}), 32u << 20, workers);
+}
+
+bool TConvertRun::Current(const TPreparedCut& cut, const FileStamp& now, const TReading& reading) const {
+  return cut.Made() && cut.stamp == now && cut.options == m_options && cut.reading == reading;
+}
+
+bool TConvertRun::Deliver(std::size_t index) {
+  const TConvertJob& job = m_jobs[index];
+  if (job.gridRow > 0) {
+    // Follows the row where it is shown (the user may have sorted the list).
+    const int place = m_grid.PlaceOf(job.gridRow);
+    m_grid.SetTopRow(std::max(1, std::min(place, m_grid.RowCount() - m_grid.VisibleRowCount())));
+  }
+  m_form.host.ProcessMessages();
+  if (m_form.abortFlag != 0) {
+    m_ended = AbortEnd();
+    return false;
+  }
+  const UString& path = job.path;
+  FileStamp stamp;
+  // A missing file ends the run before the file in hand is put in place.
+  if (!ListedFilePresent(path, stamp) || !PlaceWaiting()) return false;
+  m_form.Progress.SetFile(m_filesStarted++, path);
+  if (!ChangeCheck(job, stamp)) return false;
+  const TReading reading = ReadingFor(m_form, path);
+  m_form.Memo3.Clear();
+  TPreparedCut& prepared = m_prepared[index];
+  if (Current(prepared, stamp, reading)) {
+    if (!ContentCheck(path, prepared.contentHash)) return false;
+    m_waiting = std::move(prepared);
+  } else {
+    std::optional<TReadFile> read = ReadListedFile(job, stamp, reading);
+    if (!read || !ContentCheck(path, read->contentHash)) return false;
+    // Split into lines only when someone looks.
+    m_form.Memo2.SetTextSource([loaded = read->loaded] { return loaded->text; });
+    if (job.Copies() > 0) return CopyUnchanged(job);
+    if (Current(read->cut, stamp, reading)) {
+      m_waiting = std::move(read->cut);
+    } else {
+      TCut cut = CutFile(job, TextOf(read->loaded, std::move(read->lexed)), reading, m_options, [this] {
+        m_form.host.ProcessMessages();
+        return m_form.abortFlag == 0;
+      });
+      if (!cut.bytes) {
+        // Stopped while writing the lines: nothing of the file was written,
+        // and the run ends as any abort does, saying so.
+        if (cut.stoppedEncoding) ReportFailure(msg::kSaveFailed, path, {}, true);
+        m_ended = AbortEnd();
+        return false;
+      }
+      m_waiting = TPreparedCut{stamp, read->contentHash, reading, m_options, std::move(cut.bytes), {},
+                               kNoStagedFolder, std::move(cut.removal)};
+    }
+  }
+  m_waitingPath = path;
   return true;
 }
 
-bool TConvertRun::FileChange(const TListedRow& row) {
-  const UString path(row.path);
-  FileStamp stamp;
-  if (!ListedFilePresent(path, stamp)) return false;
-  // Only a previous file cut here, line by line, takes long to write: the
-  // stamp is taken again after it.
-  const bool quickFlush = m_loadedPath.empty() || m_copied || Prepared();
-  if (!m_loadedPath.empty() && !m_copied && !Flush(true)) return false;
-  m_form.Progress.SetFile(m_filesStarted++, path);
-  if (!quickFlush) stamp = GetFileStamp(TextToPath(path));
-  if (!ChangeCheck(row, stamp)) return false;
-  TMarkerSet markers;
-  TLexing lexing;
-  std::optional<TListedFile> loaded = TakeStaged(row, stamp);
-  if (!loaded) {
-    markers = LanguageLookupFor(m_form, path);
-    // Cut by the reading the rows were listed by.
-    lexing = m_form.listSafeLexing ? SafeLexingFor(m_form, path) : TLexing{};
-    loaded = LoadListedFile(row, stamp, lexing, markers);
+bool TConvertRun::PlaceWaiting() {
+  if (!m_waiting) return true;
+  if (m_waiting->removal) m_waiting->removal->ShowOutputIn(m_form.Memo3);
+  if (m_form.abortFlag != 0) {
+    m_ended = AbortEnd();
+    return false;
   }
-  if (!loaded || !ContentCheck(path, loaded->contentHash)) return false;
-  m_form.Memo3.Clear();
-  m_preparedRemoval = std::move(loaded->removal);
-  m_preparedBytes = std::move(loaded->bytes);
-  m_preparedStaged = std::move(loaded->staged);
-  if (Prepared()) {
-    if (m_preparedRemoval) m_form.Memo2.SetTextSource([text = m_preparedRemoval->SharedText()] { return *text; });
-  } else {
-    m_rawBytes = std::move(loaded->loaded.rawBytes);
-    m_removal.Load(std::move(markers), std::move(loaded->loaded.text), lexing, std::move(loaded->lexed));
-    // Split into lines only when someone looks.
-    m_form.Memo2.SetTextSource([text = m_removal.SharedText()] { return *text; });
+  TIoError error;
+  const bool saved = m_waiting->bytes
+                         ? SavePreparedBytes(m_form, m_folders, m_waitingPath, *m_waiting->bytes, &error)
+                         : SaveStagedFile(m_form, m_folders, m_waitingPath, m_waiting->staged, &error);
+  if (!saved) {
+    ReportFailure(msg::kSaveFailed, m_waitingPath, error, true);
+    return false;
   }
-  m_loadedPath = path;
-  m_copied = false;
+  m_form.Log(FormatMessage(msg::kSaved, {m_waitingPath}));
+  m_waiting.reset();
   return true;
+}
+
+bool TConvertRun::CopyUnchanged(const TConvertJob& job) {
+  TIoError error;
+  if (!CopyUnchangedFile(m_folders, job.path, &error)) {
+    ReportFailure(msg::kCopyFailed, job.path, error, false);
+    return false;
+  }
+  const UString line = FormatMessage(msg::kCopied, {job.path});
+  for (int i = job.Copies(); i > 0; --i) m_form.Log(line);
+  return true;
+}
+
+std::optional<std::size_t> TConvertRun::PlaceStagedFolder(std::size_t first) {
+  if (!m_staging) return 0;
+  const std::size_t folder = m_prepared[first].stagedFolder;
+  if (folder == kNoStagedFolder) return 0;
+  std::size_t end = first;
+  while (end < m_jobs.size() && m_prepared[end].stagedFolder == folder && !m_prepared[end].staged.empty()) ++end;
+  // The staging folder must hold these files and nothing else.
+  if (end - first != m_staging->FilesStagedIn(folder)) return 0;
+  m_form.host.ProcessMessages();
+  if (m_form.abortFlag != 0) return 0;
+  // Each file is checked as its own turn would check it; any doubt and
+  // they go one by one, which says what is wrong.
+  std::string target;
+  for (std::size_t i = first; i < end; ++i) {
+    const TConvertJob& job = m_jobs[i];
+    if (job.rows.empty() || IsEarlierOutput(job.path) || !IsBelowFolder(job.path, m_folders.source)) return 0;
+    const std::string copy = DestinationCopy(m_folders.source, m_folders.destination, job.path);
+    const std::string copyFolder = ExtractFileDir(copy);
+    if (i == first) target = copyFolder;
+    if (copyFolder != target || ExtractFileName(copy) != ExtractFileName(m_prepared[i].staged)) return 0;
+    const FileStamp stamp = GetFileStamp(TextToPath(job.path));
+    if (!stamp.exists || stamp.directory || !Current(m_prepared[i], stamp, ReadingFor(m_form, job.path))) return 0;
+    const auto checked = m_form.checkedFiles.find(job.path);
+    if (checked == m_form.checkedFiles.end() || checked->second.contentHash != m_prepared[i].contentHash) return 0;
+    if (!TListedStamp(stamp).Shows(job)) return 0;
+  }
+  // The file in hand is put in place first, as the next file's turn would.
+  if (!PlaceWaiting()) return std::nullopt;
+  const std::string parent = ExtractFileDir(target);
+  if (target.empty() || (!parent.empty() && !DirectoryExists(parent) && !ForceDirectories(parent)) ||
+      !MoveFolderInto(m_staging->StagedFolderName(folder), target))
+    return 0;
+  for (std::size_t i = first; i < end; ++i) {
+    m_form.Progress.SetFile(m_filesStarted++, m_jobs[i].path);
+    m_form.Memo3.Clear();
+    m_form.Log(FormatMessage(msg::kSaved, {m_jobs[i].path}));
+    m_prepared[i].staged.clear();
+    m_form.host.ProcessMessages();
+  }
+  return end - first;
+}
+
+void TConvertRun::ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown) {
+  const UString line = FormatMessage(logFormat, {path});
+  m_form.Log(line);
+  if (!boxShown && error) m_form.host.ShowMessage(line + u"\n" + PathToText(error.Text()));
 }
 
 bool TConvertRun::ListedFilePresent(const UString& path, FileStamp& stamp) {
@@ -671,53 +478,31 @@ bool TConvertRun::ListedFilePresent(const UString& path, FileStamp& stamp) {
   return false;
 }
 
-std::optional<TConvertRun::TListedFile> TConvertRun::TakeStaged(const TListedRow& row, const FileStamp& stamp) {
-  // Cut during the check from the text it read, which is what a read now
-  // would give while the file keeps that stamp.
-  TStagedFile* file = row.file;
-  if (!file || !(file->bytes || !file->staged.empty())) return std::nullopt;
-  const TCheckedFile* checked = CheckedAsStaged(*file, stamp);
-  if (!checked) return std::nullopt;
-  return TListedFile{{}, checked->contentHash, std::nullopt, nullptr, std::move(file->bytes),
-                     std::exchange(file->staged, {})};
-}
-
-const TCheckedFile* TConvertRun::CheckedAsStaged(const TStagedFile& file, const FileStamp& stamp) const {
-  if (file.stamp != stamp) return nullptr;
-  const auto checked = m_form.checkedFiles.find(file.path);
-  return checked != m_form.checkedFiles.end() && checked->second.stamp == stamp ? &checked->second : nullptr;
-}
-
-std::optional<TConvertRun::TListedFile> TConvertRun::LoadListedFile(const TListedRow& row, const FileStamp& stamp,
-                                                                     const TLexing& lexing,
-                                                                     const TMarkerSet& markers) {
-  const UStringView path = row.path;
-  const std::string nativePath = TextToPath(path);
-  const UStringView lineBreak = row.lineBreak;
+std::optional<TReadFile> TConvertRun::ReadListedFile(const TConvertJob& job, const FileStamp& stamp,
+                                                    const TReading& reading) {
+  const std::string nativePath = TextToPath(job.path);
   // What was read ahead counts only while the file is still the one read.
-  std::optional<TConvertInput> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
-  if (ahead && ahead->loaded && ahead->stamp == stamp && ahead->lineBreakName == lineBreak) {
-    TListedFile file{std::move(*ahead->loaded), ahead->contentHash, std::nullopt, nullptr, std::nullopt, {}};
-    const bool sameReading = ahead->lexing == lexing && SameMarkers(ahead->markers, markers);
-    if (lexing && sameReading) file.lexed = std::move(ahead->lexed);
-    if (ahead->bytes && sameReading) {
-      file.removal = std::move(ahead->removal);
-      file.bytes = std::move(ahead->bytes);
+  std::optional<TReadFile> ahead = m_reader ? m_reader->Take(nativePath) : std::nullopt;
+  if (ahead && ahead->loaded && ahead->stamp == stamp) {
+    if (ahead->reading != reading) {
+      ahead->lexed.reset();
+      ahead->cut = {};
     }
-    return file;
+    return ahead;
   }
-  TLoadOptions options = ConvertLoadOptions(lineBreak);
+  TLoadOptions options = ConvertLoadOptions(job.lineBreak);
   options.pump = [this] { m_form.host.ProcessMessages(); };
   errno = 0;
   std::optional<TLoadResult> loaded = LoadTextFile(nativePath, options);
   if (!loaded) {
-    const UString line = FormatMessage(msg::kConvertCannotRead, {path});
+    const UString line = FormatMessage(msg::kConvertCannotRead, {job.path});
     m_form.Memo1.Add(line);
     m_form.host.ShowMessage(line + u"\n" + FromUtf8(ErrnoText(errno != 0 ? errno : EIO)));
     return std::nullopt;
   }
-  const std::uint64_t hash = ContentHash(loaded->rawBytes);
-  return TListedFile{std::move(*loaded), hash, std::nullopt, nullptr, std::nullopt, {}};
+  TReadFile read{stamp, nullptr, ContentHash(loaded->rawBytes), reading, std::nullopt, {}};
+  read.loaded = std::make_shared<const TLoadResult>(std::move(*loaded));
+  return read;
 }
 
 bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {
@@ -729,56 +514,13 @@ bool TConvertRun::ContentCheck(const UString& path, std::uint64_t contentHash) {
   return false;
 }
 
-bool TConvertRun::ChangeCheck(const TListedRow& row, const FileStamp& stamp) {
+bool TConvertRun::ChangeCheck(const TConvertJob& job, const FileStamp& stamp) {
   const TListedStamp now(stamp);
-  if (now.Shows(row.modified, row.size)) return true;
-  const UString message = FormatMessage(msg::kFileChanged, {row.path, now.time, now.size});
+  if (now.Shows(job)) return true;
+  const UString message = FormatMessage(msg::kFileChanged, {job.path, now.time, now.size});
   m_form.Log(message);
   m_form.host.MessageBox(message + msg::kAbortedSuffix, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
   return false;
-}
-
-bool TConvertRun::Flush(bool pump) {
-  if (Prepared()) return FlushPrepared();
-  m_removal.PassRest(pump);
-  if (m_form.abortFlag != 0) {
-    m_ended = AbortEnd();
-    return false;
-  }
-  TIoError error;
-  const TSourceText source{m_rawBytes, m_removal.Text()};
-  if (!SaveConvertedLines(m_form, m_folders, m_loadedPath, m_removal.Output(), m_encoding, m_lineBreak,
-                          WrittenEofName(m_rawBytes, m_eof), source, &error)) {
-    // The writer has shown its box with the file and the reason.
-    ReportFailure(msg::kSaveFailed, m_loadedPath, error, true);
-    // Stopped between two lines: nothing of the file was written, and the
-    // run ends as any abort does, saying so.
-    if (!error && m_form.abortFlag != 0) m_ended = AbortEnd();
-    return false;
-  }
-  m_form.Log(FormatMessage(msg::kSaved, {m_loadedPath}));
-  m_removal.ClearOutput();
-  return true;
-}
-
-bool TConvertRun::FlushPrepared() {
-  if (m_preparedRemoval) m_preparedRemoval->ShowOutputIn(m_form.Memo3);
-  if (m_form.abortFlag != 0) {
-    m_ended = AbortEnd();
-    return false;
-  }
-  TIoError error;
-  const bool saved = m_preparedBytes ? SavePreparedBytes(m_form, m_folders, m_loadedPath, *m_preparedBytes, &error)
-                                     : SaveStagedFile(m_form, m_folders, m_loadedPath, m_preparedStaged, &error);
-  if (!saved) {
-    ReportFailure(msg::kSaveFailed, m_loadedPath, error, true);
-    return false;
-  }
-  m_form.Log(FormatMessage(msg::kSaved, {m_loadedPath}));
-  m_preparedBytes.reset();
-  m_preparedStaged.clear();
-  m_preparedRemoval.reset();
-  return true;
 }
 
 TConvertResult TConvertRun::AbortEnd() {

@@ -28,7 +28,7 @@ std::string RealFolder(const std::string& path) {
 }  // namespace
 
 TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget, std::size_t cutAheadLead)
-    : m_form(form), m_options(RemovalOptionsOf(form)), m_joinLines(form.JoinLines()), m_budget(byteBudget),
+    : m_form(form), m_options(CutOptionsOf(form)), m_budget(byteBudget),
       m_cutAheadLead(cutAheadLead) {}
 
 TConvertStaging::~TConvertStaging() {
@@ -64,13 +64,13 @@ bool TConvertStaging::MayStageOnDisk() const {
 void TConvertStaging::StageFiles() {
   bool opened = false;
   for (;;) {
-    TStageJob job;
+    TStageItem job;
     {
       std::unique_lock lock(m_mutex);
       m_changed.wait(lock, [this] { return m_queuedBytes >= kWakeBytes || m_closing; });
-      if (m_jobs.empty()) return;
-      job = std::move(m_jobs.front());
-      m_jobs.pop_front();
+      if (m_queue.empty()) return;
+      job = std::move(m_queue.front());
+      m_queue.pop_front();
     }
     const std::size_t size = job.bytes.size();
     bool staged = false;
@@ -94,7 +94,7 @@ void TConvertStaging::StageFiles() {
     {
       std::lock_guard lock(m_mutex);
       m_queuedBytes -= size;
-      m_results.push_back({job.file, job.folder, std::move(job.name), staged, std::move(back)});
+      m_results.push_back({job.job, job.folder, std::move(job.name), staged, std::move(back)});
     }
     m_changed.notify_all();
   }
@@ -117,8 +117,8 @@ void TConvertStaging::OpenFolder() {
 }
 
 void TConvertStaging::Stage(std::size_t index) {
-  TStagedFile& file = m_files[index];
-  const std::string target = DestinationCopy(m_form.Edit1.Text(), m_form.Edit2.Text(), file.path);
+  TPreparedCut& prepared = m_prepared[index];
+  const std::string target = DestinationCopy(m_form.Edit1.Text(), m_form.Edit2.Text(), Jobs()[index].path);
   std::string folder = ExtractFileDir(target);
   // A new staging folder for each run of files that follow each other in
   // the list and go into one folder.
@@ -127,13 +127,14 @@ void TConvertStaging::Stage(std::size_t index) {
     m_stagingFor = std::move(folder);
   }
   m_stagedLast = index;
-  TStageJob job{index, m_stagingFolder, ExtractFileName(target), file.stamp.permissions, std::move(*file.bytes)};
-  file.bytes.reset();
-  file.staging = true;
+  TStageItem item{index, m_stagingFolder, ExtractFileName(target), prepared.stamp.permissions,
+                  std::move(*prepared.bytes)};
+  prepared.bytes.reset();
+  m_staging[index] = 1;
   std::unique_lock lock(m_mutex);
   m_changed.wait(lock, [this] { return m_queuedBytes < kQueuedBytes; });
-  m_queuedBytes += job.bytes.size();
-  m_jobs.push_back(std::move(job));
+  m_queuedBytes += item.bytes.size();
+  m_queue.push_back(std::move(item));
   // One wake-up for a batch of files, not one for each.
   const bool wake = m_queuedBytes >= kWakeBytes;
   lock.unlock();
@@ -149,20 +150,20 @@ void TConvertStaging::FinishStaging() {
   m_changed.notify_all();
   m_writer.join();
   for (TStageResult& result : m_results) {
-    TStagedFile& file = m_files[result.file];
+    TPreparedCut& prepared = m_prepared[result.job];
     // Every file a staging folder holds, taken back or not.
     if (result.staged) {
       if (m_stagedInFolder.size() <= result.folder) m_stagedInFolder.resize(result.folder + 1);
       ++m_stagedInFolder[result.folder];
     }
     // A row that came later took the file back (it is cut again).
-    if (!file.staging) continue;
-    file.staging = false;
+    if (!m_staging[result.job]) continue;
+    m_staging[result.job] = 0;
     if (result.staged) {
-      file.staged = m_folder->FileName(result.folder, result.name);
-      file.stagedFolder = result.folder;
+      prepared.staged = m_folder->FileName(result.folder, result.name);
+      prepared.stagedFolder = result.folder;
     } else {
-      file.bytes = std::move(result.bytes);
+      prepared.bytes = std::move(result.bytes);
     }
   }
   m_results.clear();
@@ -172,98 +173,67 @@ namespace {
 
 // A row's cells by column; those the row does not name are empty, as in a
 // new grid row.
-struct TRowCells {
+struct TCellsOfRow {
   UStringView cell[kCheckListColumns];
-  explicit TRowCells(std::span<const TCellValue> cells) {
+  explicit TCellsOfRow(std::span<const TCellValue> cells) {
     for (const TCellValue& value : cells) cell[value.col] = value.text;
   }
   UStringView operator[](int col) const { return cell[col]; }
-  bool Ticked() const { return cell[colCheck] == u"1" && !cell[colFile].empty(); }
 };
 
-// A ticked row as the cut takes it, from cells or as made.
-TForm1Controls::TListedRow ListedRowOf(const TRowCells& cells) {
+// A listed row as the cut takes it, from its cells.
+TForm1Controls::TListedRow ListedRowOf(const TCellsOfRow& cells) {
   return {cells[colFile],      cells[colEncoding], cells[colLineBreak], cells[colEof],
-          cells[colModified],  cells[colSize],     cells[colMarker],    cells.Ticked(),
+          cells[colModified],  cells[colSize],     cells[colMarker],
+          cells[colCheck] == u"1" && !cells[colFile].empty(),
           RemovalNumber(cells[colStartLine]), RemovalNumber(cells[colEndLine]),
           RemovalNumber(cells[colStartPos]), RemovalNumber(cells[colEndPos])};
 }
 
-// A ticked row added to the last file of `files`, or to a new one when it
-// names another file.
-void AddTickedRow(std::vector<TStagedFile>& files, const TForm1Controls::TListedRow& row) {
-  if (files.empty() || !SameText(row.path, files.back().path)) {
-    TStagedFile& file = files.emplace_back();
-    file.path.assign(row.path);
-    file.encoding.assign(row.encoding);
-    file.lineBreak.assign(row.lineBreak);
-    file.eof.assign(row.eof);
-    file.modified.assign(row.modified);
-    file.size.assign(row.size);
-  }
-  TStagedFile& file = files.back();
-  auto known = std::ranges::find(file.markers, row.marker);
-  if (known == file.markers.end()) known = file.markers.insert(known, UString(row.marker));
-  file.rows.push_back({row.startLine, row.endLine, row.startPos, row.endPos,
-                       static_cast<std::uint32_t>(known - file.markers.begin())});
+TTickedRow TickedRowOf(const TForm1Controls::TListedRow& row) {
+  return {row.path,      row.encoding,  row.lineBreak, row.eof,     row.modified, row.size,
+          row.marker,    row.startLine, row.endLine,   row.startPos, row.endPos};
 }
 
-// A file cut on a worker, with the rows it was cut by.
+// A file cut on a worker, with the job it was cut for.
 struct TAheadCut {
-  TStagedFile file;
+  TConvertJob job;
   std::string bytes;
 };
 
+// The check's own text of a file: the convert run would read the same
+// bytes and normalise them by the same line-break name.
+TCutText CheckedText(const TScanInput& input) {
+  const std::shared_ptr<const TLoadResult> loaded = input.loaded;
+  return {std::shared_ptr<const std::string>(loaded, &loaded->rawBytes),
+          std::shared_ptr<const UString>(loaded, &loaded->text), input.lines, std::nullopt};
+}
+
 }  // namespace
 
-bool TStagedFile::AnyCopies() const {
-  if (rows.empty()) return false;
-  if (!WriterProducesEncoding(encoding)) return true;
-  // The marker is the one thing that differs from row to row.
-  const auto none = std::ranges::find(markers, UStringView(kNoComment));
-  if (none == markers.end()) return false;
-  const auto index = static_cast<std::uint32_t>(none - markers.begin());
-  return std::ranges::any_of(rows, [index](const TRow& row) { return row.marker == index; });
-}
-
-bool TStagedFile::SameCut(const TStagedFile& other) const {
-  return path == other.path && encoding == other.encoding && lineBreak == other.lineBreak && eof == other.eof &&
-         markers == other.markers && rows == other.rows;
-}
-
-void TConvertStaging::Row(std::span<const TCellValue> values) { Row(ListedRowOf(TRowCells(values))); }
+void TConvertStaging::Row(std::span<const TCellValue> values) { Row(ListedRowOf(TCellsOfRow(values))); }
 
 void TConvertStaging::Row(const TForm1Controls::TListedRow& row) {
   const UStringView path = row.path;
   if (path.empty()) return;
   if (m_listed.empty() || !SameText(path, m_listed.back())) m_listed.emplace_back(path);
   if (!row.ticked) return;
-  if (!m_files.empty() && SameText(path, m_files.back().path)) {
+  std::vector<TConvertJob>& jobs = Jobs();
+  if (!jobs.empty() && SameText(path, jobs.back().path)) {
     // A row after the file was cut: it is cut again, from its rows.
-    TStagedFile& file = m_files.back();
-    if (file.bytes) {
-      m_held -= file.bytes->size();
-      file.bytes.reset();
-    }
-    file.staging = false;
+    TPreparedCut& prepared = m_prepared.back();
+    if (prepared.bytes) m_held -= prepared.bytes->size();
+    prepared = {};
+    m_staging.back() = 0;
   }
-  AddTickedRow(m_files, row);
+  m_jobs.Add(TickedRowOf(row));
+  m_prepared.resize(jobs.size());
+  m_staging.resize(jobs.size());
 }
 
 bool TConvertStaging::RowOpen() const {
   const TStringGrid& grid = m_form.StringGrid1;
   return grid.RowCount() > 1 && !grid.RowIsBlank(grid.RowCount() - 1);
-}
-
-std::optional<std::string> TConvertStaging::Cut(const TStagedFile& file, const TScanInput& input,
-                                                const TMarkerSet& markers, const std::function<bool()>& keepGoing) const {
-  TCommentRemoval removal(m_options, keepGoing);
-  // The check's own text: the convert run would read the same bytes and
-  // normalise them by the same line-break name.
-  const std::shared_ptr<const TLoadResult>& loaded = input.loaded;
-  removal.Load(markers, std::shared_ptr<const UString>(loaded, &loaded->text), input.lines, input.lexing);
-  for (const TStagedFile::TRow& row : file.rows) removal.HandleRow(file.Removal(row));
-  return FinishCut(removal, loaded->rawBytes, file.encoding, file.lineBreak, file.eof, m_joinLines, keepGoing);
 }
 
 std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
@@ -272,64 +242,52 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
   const std::size_t lead = m_aheadFiles.fetch_add(1, std::memory_order_relaxed) -
                            m_listedFiles.load(std::memory_order_relaxed);
   if (lead < m_cutAheadLead || !input.loaded || !input.markers) return nullptr;
-  std::vector<TStagedFile> files;
-  const auto add = [&files](const TForm1Controls::TListedRow& row) {
-    if (row.ticked) AddTickedRow(files, row);
+  TJobList jobs;
+  const auto add = [&jobs](const TForm1Controls::TListedRow& row) {
+    if (row.ticked) jobs.Add(TickedRowOf(row));
   };
   const bool whole =
-      RowsOfWalk(input, [&add](std::span<const TCellValue> values) { add(ListedRowOf(TRowCells(values))); }, add);
-  if (!whole || files.size() != 1 || files[0].AnyCopies()) return nullptr;
+      RowsOfWalk(input, [&add](std::span<const TCellValue> values) { add(ListedRowOf(TCellsOfRow(values))); }, add);
+  if (!whole || jobs.Jobs().size() != 1 || jobs.Jobs()[0].Copies() > 0) return nullptr;
   // Never stopped here: a stopped check takes nothing of it.
-  std::optional<std::string> bytes = Cut(files[0], input, *input.markers, [] { return true; });
-  if (!bytes) return nullptr;
-  return std::make_shared<TAheadCut>(TAheadCut{std::move(files[0]), std::move(*bytes)});
+  TCut cut = CutFile(jobs.Jobs()[0], CheckedText(input), {*input.markers, input.lexing}, m_options,
+                     [] { return true; });
+  if (!cut.bytes) return nullptr;
+  return std::make_shared<TAheadCut>(TAheadCut{std::move(jobs.Jobs()[0]), std::move(*cut.bytes)});
 }
 
 void TConvertStaging::Listed(const UString& path, TScanInput& input) {
   m_listedFiles.fetch_add(1, std::memory_order_relaxed);
-  if (m_files.empty() || !input.loaded) return;
-  TStagedFile& file = m_files.back();
+  if (Jobs().empty() || !input.loaded) return;
+  const TConvertJob& job = Jobs().back();
+  TPreparedCut& prepared = m_prepared.back();
   // Only a file whose rows are all in: a row left open may still grow.
-  if (file.bytes || file.staging || !SameText(file.path, path) || RowOpen() || file.AnyCopies()) return;
+  if (prepared.Made() || m_staging.back() || !SameText(job.path, path) || RowOpen() || job.Copies() > 0) return;
   const auto checked = m_form.checkedFiles.find(path);
   if (checked == m_form.checkedFiles.end()) return;
-  if (const auto ahead = std::static_pointer_cast<TAheadCut>(std::move(input.followed));
-      ahead && ahead->file.SameCut(file)) {
-    file.bytes = std::move(ahead->bytes);
+  // The scan's own markers: the file's, looked up when it began.
+  const TReading reading{input.markers ? *input.markers : LanguageLookupFor(m_form, path), input.lexing};
+  if (const auto ahead = std::static_pointer_cast<TAheadCut>(std::move(input.followed)); ahead && ahead->job == job) {
+    prepared.bytes = std::move(ahead->bytes);
   } else {
     if (!m_writer.joinable() && m_held + input.loaded->rawBytes.size() > m_budget) return;
-    // The scan's own markers: the file's, looked up when it began.
-    file.bytes = Cut(file, input, input.markers ? *input.markers : LanguageLookupFor(m_form, path),
-                     [this] { return m_form.abortFlag == 0; });
-    if (!file.bytes) return;
+    prepared.bytes = CutFile(job, CheckedText(input), reading, m_options, [this] { return m_form.abortFlag == 0; }).bytes;
+    if (!prepared.bytes) return;
   }
-  file.stamp = checked->second.stamp;
+  prepared.stamp = checked->second.stamp;
+  prepared.contentHash = checked->second.contentHash;
+  prepared.reading = reading;
+  prepared.options = m_options;
   if (m_writer.joinable()) {
-    Stage(m_files.size() - 1);
+    Stage(m_prepared.size() - 1);
     return;
   }
   // Held in memory, within the budget.
-  if (m_held + file.bytes->size() > m_budget) {
-    file.bytes.reset();
+  if (m_held + prepared.bytes->size() > m_budget) {
+    prepared.bytes.reset();
     return;
   }
-  m_held += file.bytes->size();
-}
-
-UStringView WrittenEofName(std::string_view rawBytes, UStringView eof) {
-  // The list's EOF name also names a line break a few bytes before the end
-  // ("...LF }" reads as "LF").
-  const bool endsWithBreak = !rawBytes.empty() && (rawBytes.back() == '\r' || rawBytes.back() == '\n');
-  return endsWithBreak ? eof : UStringView(u"NONE");
-}
-
-std::optional<std::string> FinishCut(TCommentRemoval& removal, std::string_view rawBytes, UStringView encoding,
-                                     UStringView lineBreak, UStringView eof, bool joinLines,
-                                     const std::function<bool()>& keepGoing) {
-  removal.PassRest(false);
-  if (!keepGoing()) return std::nullopt;
-  return BuildConvertedBytes(removal.Output(), encoding, lineBreak, WrittenEofName(rawBytes, eof), joinLines,
-                             keepGoing, TSourceText{rawBytes, removal.Text()});
+  m_held += prepared.bytes->size();
 }
 
 }  // namespace larkspire

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "analysis/file_scan.h"
-#include "convert/removal.h"
+#include "convert/convert_job.h"
 #include "forms/main_form.h"
 #include "platform/files.h"
 #include "platform/ustring.h"
@@ -39,44 +39,12 @@ inline constexpr std::size_t kStagedBytesBudget = std::size_t{256} << 20;
 // to spare, and the run's thread has not.
 inline constexpr std::size_t kCutAheadLead = 8;
 
-inline constexpr std::size_t kNoStagedFolder = static_cast<std::size_t>(-1);
-
-// The ticked rows of one file that stand together in the list, as the
-// convert run takes them.
-struct TStagedFile {
-  struct TRow {
-    int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
-    std::uint32_t marker = 0;  // index into markers
-    bool operator==(const TRow&) const = default;
-  };
-  // The cells every row of the file repeats, from its first ticked row.
-  UString path, encoding, lineBreak, eof, modified, size;
-  std::vector<UString> markers;
-  std::vector<TRow> rows;
-  // The destination file, cut and encoded from the text the check read,
-  // held here or in the staging folder (`staged`), and that read's stamp.
-  std::optional<std::string> bytes;
-  std::string staged;
-  // The staging folder `staged` lies in, by number: the files of one
-  // folder there are bound for one destination folder.
-  std::size_t stagedFolder = kNoStagedFolder;
-  FileStamp stamp;
-  bool staging = false;  // with the writer thread
-
-  TRemovalRow Removal(const TRow& row) const {
-    return {row.startLine, row.endLine, row.startPos, row.endPos, markers[row.marker]};
-  }
-  // A row of the file is to be copied unchanged rather than cut.
-  bool AnyCopies() const;
-  // The same rows of the same file, to be cut the same way.
-  bool SameCut(const TStagedFile& other) const;
-};
-
 class TConvertStaging final : public TScanFollower {
  public:
-  // The boxes that shape the cut are read now: set them first. A worker
-  // cuts a file itself while it is `cutAheadLead` files or more ahead of
-  // the run's thread.
+  // The boxes that shape the cut are read now, and each cut made here
+  // remembers them: a run started under other boxes cuts the file again.
+  // A worker cuts a file itself while it is `cutAheadLead` files or more
+  // ahead of the run's thread.
   explicit TConvertStaging(TForm1Controls& form, std::size_t byteBudget = kStagedBytesBudget,
                            std::size_t cutAheadLead = kCutAheadLead);
   ~TConvertStaging() override;
@@ -92,8 +60,10 @@ class TConvertStaging final : public TScanFollower {
   // The run has made the destination folder its own: it stays.
   void KeepDestination() { m_madeFolders.clear(); }
 
-  const std::vector<TStagedFile>& Files() const { return m_files; }
-  std::vector<TStagedFile>& Files() { return m_files; }
+  // The jobs of the listed rows, and beside each what was made of it
+  // during the check (nothing when it was not cut).
+  std::vector<TConvertJob>& Jobs() { return m_jobs.Jobs(); }
+  std::vector<TPreparedCut>& Prepared() { return m_prepared; }
   // The file of every row, ticked or not, once per run of equal rows.
   std::span<const UString> ListedFiles() const { return m_listed; }
   // Staging folder number `folder`: its path, and how many files were
@@ -113,27 +83,25 @@ class TConvertStaging final : public TScanFollower {
   // gives; the run's thread takes the cut when its own rows are the same.
   std::shared_ptr<void> Ahead(const TScanInput& input) const override;
   void Listed(const UString& path, TScanInput& input) override;
-  // The file cut and encoded as the run would: nullopt when stopped.
-  std::optional<std::string> Cut(const TStagedFile& file, const TScanInput& input, const TMarkerSet& markers,
-                                 const std::function<bool()>& keepGoing) const;
   bool RowOpen() const;
   // The writer thread's job: staged files in list order.
   void StageFiles();
   // Makes the destination folder and the staging folder in it.
   void OpenFolder();
-  // Hands a cut file to the writer thread (waits while much is queued).
-  void Stage(std::size_t file);
+  // Hands job `index`'s cut to the writer thread (waits while much is
+  // queued).
+  void Stage(std::size_t index);
   bool MayStageOnDisk() const;
 
-  struct TStageJob {
-    std::size_t file;
+  struct TStageItem {
+    std::size_t job;
     std::size_t folder;
     std::string name;
     unsigned permissions;
     std::string bytes;
   };
   struct TStageResult {
-    std::size_t file;
+    std::size_t job;
     std::size_t folder;
     std::string name;
     bool staged;
@@ -141,26 +109,27 @@ class TConvertStaging final : public TScanFollower {
   };
 
   TForm1Controls& m_form;
-  TRemovalOptions m_options;
-  bool m_joinLines;
+  TCutOptions m_options;
   std::size_t m_budget;
   std::size_t m_cutAheadLead;
   std::size_t m_held = 0;
-  std::vector<TStagedFile> m_files;
+  TJobList m_jobs;
+  std::vector<TPreparedCut> m_prepared;  // one per job
+  std::vector<char> m_staging;           // one per job: with the writer thread
   std::vector<UString> m_listed;
   // Staging on disk: the destination folder, the folders made for the
   // staging folder (outermost first), and the writer's queue.
   std::string m_destination;
   std::vector<std::string> m_madeFolders;
   std::unique_ptr<TStagingFolder> m_folder;
-  // The file staged last, its destination folder, and its staging folder.
+  // The job staged last, its destination folder, and its staging folder.
   std::size_t m_stagedLast = 0;
   std::string m_stagingFor;
   std::size_t m_stagingFolder = kNoStagedFolder;
   std::vector<std::size_t> m_stagedInFolder;
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::deque<TStageJob> m_jobs;
+  std::deque<TStageItem> m_queue;
   std::size_t m_queuedBytes = 0;
   bool m_closing = false;
   std::vector<TStageResult> m_results;
@@ -170,17 +139,5 @@ class TConvertStaging final : public TScanFollower {
   mutable std::atomic<std::size_t> m_aheadFiles{0};
   std::atomic<std::size_t> m_listedFiles{0};
 };
-
-// The whole destination file of a loaded file whose ticked rows `removal`
-// has taken: the lines not yet handled passed through, then encoded by the
-// names of its rows (the EOF name only when the file ended in a line
-// break). nullopt when `keepGoing` stopped it.
-std::optional<std::string> FinishCut(TCommentRemoval& removal, std::string_view rawBytes, UStringView encoding,
-                                     UStringView lineBreak, UStringView eof, bool joinLines,
-                                     const std::function<bool()>& keepGoing);
-
-// The EOF name the writer is given: a file that does not end in a line
-// break must not gain one, whatever the list's EOF name says.
-UStringView WrittenEofName(std::string_view rawBytes, UStringView eof);
 
 }  // namespace larkspire

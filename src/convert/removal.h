@@ -40,6 +40,7 @@ struct TRemovalOptions {
   bool deleteBlankLines = true;      // CheckBox10
   bool deleteLeadingBlanks = false;  // CheckBox11
   TKeepOptions keep;
+  bool operator==(const TRemovalOptions&) const = default;
 };
 TRemovalOptions RemovalOptionsOf(const TForm1Controls& form);
 

@@ -50,6 +50,7 @@ struct TKeepOptions {
   bool japanese = false;           // CheckBox4
   bool japaneseLineStart = false;  // CheckBox8
   bool separated = false;          // CheckBox7
+  bool operator==(const TKeepOptions&) const = default;
 };
 TKeepOptions KeepOptionsOf(const TForm1Controls& form);
 // The keep decision by boxes taken earlier (for a worker thread).

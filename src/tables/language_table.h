@@ -14,6 +14,7 @@ struct TMarkerSet {
   UString singleLine = u"//";
   // Block marker pair: start marker, one space, end marker.
   UString BlockPair() const { return blockStart + u" " + blockEnd; }
+  bool operator==(const TMarkerSet&) const = default;
 };
 
 // Language lookup: the markers of the first active entry (flag "1") whose

@@ -64,13 +64,14 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ParallelConvert, ::testing::Values(1, 4),
 TEST_P(ParallelConvert, AnAbortAnywhereLeavesTheFirstFilesWholeAndNothingElse) {
   const auto whole = Whole();
   ASSERT_EQ(whole.size(), names.size());
-  // The pumps of a run on one thread: rows, lines and the writer's lines.
+  // The pumps of a run: one per file at least, and on one thread the lines
+  // and the writer's lines.
   int pumps = 0;
   rig.host.onProcessMessages = [&] { ++pumps; };
   Run();
   std::filesystem::remove_all(dst);
   const int total = pumps;
-  ASSERT_GT(total, 8);
+  ASSERT_GE(total, static_cast<int>(names.size()));
   for (int abortAt = 1; abortAt < total; abortAt += std::max(1, total / 40)) {
     SCOPED_TRACE(abortAt);
     rig.host.boxes.clear();

@@ -120,6 +120,26 @@ TEST_P(StagedConvert, WritesWhatTheHeldListWrites) {
   ExpectSame(Take(Staged()), trimmed);
 }
 
+// Regression: a file cut during the check kept the boxes of that moment
+// while a file past the budget was cut by the boxes the run started with.
+TEST_P(StagedConvert, BoxesChangedBetweenCheckAndRunApplyToEveryFile) {
+  WriteBytes(src + "/j.c", "  int j; // j\n\tint k; /* k */\n");
+  WriteBytes(src + "/sub/k.c", "    int k;\n  // k\n");
+  const auto tick = [this] {
+    form.CheckBox11.SetChecked(true);
+    form.CheckBox10.SetChecked(false);
+  };
+  tick();
+  const Outcome trimmed = Take(Held());
+  ASSERT_EQ(trimmed.written.at("dst/j.c"), "int j; \nint k; \n");
+  for (const std::size_t budget : {kStagedBytesBudget, std::size_t{200}}) {
+    SCOPED_TRACE(budget);
+    form.CheckBox11.SetChecked(false);
+    form.CheckBox10.SetChecked(true);
+    ExpectSame(Take(Staged(tick, budget)), trimmed);
+  }
+}
+
 TEST_P(StagedConvert, FoldersFilledInSeveralRunsOrMadeMeanwhileEndAsTheHeldRunDoes) {
   // sub's files stand in runs around sub/m's and around a file copied as
   // it is (no comment).
