@@ -2,7 +2,7 @@
 # Times larkspire-cli check and convert against `cp -r` of the same tree in
 # the same rounds and prints, for each, the median time of ROUNDS rounds
 # (default 5) and its ratio to the median of cp -r; with --jobs 1 and the
-# default when the program has --jobs. Every round writes into fresh places.
+# default when the program has --jobs, and convert with --csv and --list. Every round writes into fresh places.
 # Peak memory of the last convert run is printed too.
 #
 #   bench/ratio_bench.sh [--rounds N] [TREE]
@@ -56,6 +56,12 @@ for round in $(seq "$rounds"); do
     # shellcheck disable=SC2086
     seconds "convert-$variant" "$cli" convert "$tree" "$work/out" $jobs
   done
+  # The two other front ends: the list written as converted, and a
+  # convert by the list a check saved.
+  rm -rf "$work/out" "$work/converted.csv"
+  seconds convert-csv "$cli" convert "$tree" "$work/out" --csv "$work/converted.csv"
+  rm -rf "$work/out"
+  seconds convert-list "$cli" convert "$tree" "$work/out" --list "$work/list.csv"
   echo "round $round done" >&2
 done
 
@@ -70,6 +76,10 @@ for command in check convert; do
     m=$(median "$command-$variant")
     printf '%-22s %9.3f s  %5.2fx cp -r\n' "$command ($variant)" "$m" "$(echo "$m / $cp_median" | bc -l)"
   done
+done
+for variant in csv list; do
+  m=$(median "convert-$variant")
+  printf '%-22s %9.3f s  %5.2fx cp -r\n' "convert --$variant FILE" "$m" "$(echo "$m / $cp_median" | bc -l)"
 done
 if [ -x /usr/bin/time ]; then
   rm -rf "$work/out"
