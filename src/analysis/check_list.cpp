@@ -1,6 +1,10 @@
 #include "analysis/check_list.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
+
+#include "analysis/check_sink.h"
 
 namespace larkspire {
 
@@ -40,6 +44,20 @@ bool RowShowsBox(const TStringGrid& grid, int row) {
 
 bool CheckListIsEmpty(const TStringGrid& grid) {
   return grid.RowCount() <= 2 && grid.CellIsEmpty(colFile, 1);
+}
+
+int RemovalNumber(UStringView cell) {
+  const std::int64_t value = StrToIntDef(cell, 0);
+  return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
+}
+
+TListedRow ListedRowOf(std::span<const TCellValue> cells) {
+  UStringView cell[kCheckListColumns];
+  for (const TCellValue& value : cells) cell[value.col] = value.text;
+  return {cell[colFile],      cell[colEncoding], cell[colLineBreak], cell[colEof],
+          cell[colModified],  cell[colSize],     cell[colMarker],    cell[colCheck] == u"1" && !cell[colFile].empty(),
+          RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]), RemovalNumber(cell[colStartPos]),
+          RemovalNumber(cell[colEndPos])};
 }
 
 }  // namespace larkspire

@@ -62,4 +62,8 @@ bool RowShowsBox(const TStringGrid& grid, int row);
 // names a file.
 bool CheckListIsEmpty(const TStringGrid& grid);
 
+// A number cell of a row as the runs read it: 0 for a text that is no
+// number, never negative.
+int RemovalNumber(UStringView cell);
+
 }  // namespace larkspire

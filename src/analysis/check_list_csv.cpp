@@ -181,7 +181,7 @@ TCheckListCsvStream::TCheckListCsvStream(const TStringGrid& grid, std::function<
 
 TCheckListCsvStream::~TCheckListCsvStream() = default;
 
-void TCheckListCsvStream::Row(std::span<const TCellValue> cells) {
+void TCheckListCsvStream::Row(std::span<const TCellValue> cells, const TListedRow&) {
   // The header goes first, as the run has set it.
   if (m_next == 0) Encode(0, 1);
   ++m_next;
@@ -201,7 +201,7 @@ void TCheckListCsvStream::Row(std::span<const TCellValue> cells) {
   if (m_state->buffer.View().size() >= kFlushBytes) Send();
 }
 
-bool TCheckListCsvStream::Finish() {
+bool TCheckListCsvStream::Close() {
   // The header when no row came, then what the grid still holds.
   for (int row = std::max(m_next, 1); row < m_grid.RowCount(); ++row) Listed(m_grid.CellView(colFile, row));
   Encode(m_next, m_grid.RowCount());

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/check_sink.h"
 #include "platform/string_grid.h"
 
 namespace larkspire {
@@ -23,22 +24,21 @@ namespace larkspire {
 // every byte was taken.
 bool WriteCheckListCsv(const TStringGrid& grid, const std::function<bool(std::string_view)>& sink);
 
-// The CSV of a check run written while the run goes on, for a front end
-// that hands the run's rows over (TForm1Controls::listRowSink) instead of
-// holding them: the same bytes WriteCheckListCsv gives for the grid the
-// run would have filled.
-class TCheckListCsvStream {
+// The CSV of a check run written while the run goes on, as the sink of
+// that run instead of a grid holding the rows: the same bytes
+// WriteCheckListCsv gives for the grid the run would have filled.
+class TCheckListCsvStream final : public TCheckSink {
  public:
   TCheckListCsvStream(const TStringGrid& grid, std::function<bool(std::string_view)> sink);
-  ~TCheckListCsvStream();
+  ~TCheckListCsvStream() override;
   TCheckListCsvStream(const TCheckListCsvStream&) = delete;
   TCheckListCsvStream& operator=(const TCheckListCsvStream&) = delete;
 
   // The run's next row (cells in column order; the others empty).
-  void Row(std::span<const TCellValue> cells);
+  void Row(std::span<const TCellValue> cells, const TListedRow& row) override;
   // After the run: the rows the grid still holds (the empty last row),
   // then every byte to the sink. False when the sink refused some.
-  bool Finish();
+  bool Close();
   // The files the rows name, each once, in list order (complete after
   // Finish).
   const std::vector<UString>& ListedFiles() const { return m_files; }

@@ -73,7 +73,7 @@ bool IsSelected(const TForm1Controls& form, const std::string& path) {
   return IsRegisteredExtension(LanguageTableFor(form), ext);
 }
 
-void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
+void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files, TCheckSink* sink) {
   // The language table cannot change while a run is in progress, so the
   // selection is known up front and the files can be read ahead.
   std::vector<char> selected(files.size());
@@ -84,8 +84,8 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
   // all measured slower: it reads ahead and the lines are walked here,
   // line by line, as ever.
   const unsigned workers = WorkerCount(form.jobs);
-  // A follower (a convert staged by the check) takes the rows ahead too.
-  const bool walkAhead = workers > 1 || form.scanFollower;
+  // A sink (a convert staged by the check) takes the rows ahead too.
+  const bool walkAhead = workers > 1 || (sink && sink->WorksAhead());
   std::shared_ptr<const std::vector<UString>> exclusions;
   if (walkAhead) {
     const std::span<const UString> now = ExclusionStrings(form);
@@ -99,7 +99,7 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
     const UString path = PathToText(files[i]);
     TMarkerSet markers = LanguageLookupFor(form, path);
     const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, path) : TLexing{};
-    toScan.push_back({files[i], std::move(markers), lexing, exclusions, form.scanFollower});
+    toScan.push_back({files[i], std::move(markers), lexing, exclusions, sink});
   }
   form.Progress.Start(static_cast<int>(toScan.size()));
   // Files are read, decoded and searched on the workers in any order; the
@@ -117,7 +117,7 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files) {
     const UString path = PathToText(files[i]);
     form.Progress.SetFile(done, path);
     form.Memo1.Add(path + msg::kLogSearching);
-    FileScan(form, prefetcher.Take(files[i]));
+    FileScan(form, prefetcher.Take(files[i]), sink);
     form.Progress.SetDone(++done);
   }
 }
@@ -139,7 +139,7 @@ void FolderSearch(TForm1Controls& form, const std::string& folder, std::vector<s
   SearchFolder(form, folder, files, 0);
 }
 
-void CheckRun(TForm1Controls& form) {
+void CheckRun(TForm1Controls& form, TCheckSink* sink) {
   if (form.runningFlag) {
     // Pressed again while the run pumps messages: a stop request.
     form.host.MessageBox(msg::kAborted, kApplicationTitle, TMsgButtons::OK, TMsgIcon::None);
@@ -163,7 +163,8 @@ void CheckRun(TForm1Controls& form) {
     std::vector<std::string> files;
     FolderSearch(form, TextToPath(source), files);
     ClearCheckList(form.StringGrid1);
-    ScanFiles(form, files);
+    ScanFiles(form, files, sink);
+    if (sink) sink->Finish(form.abortFlag == 0 && form.runningFlag != 0);
   }
   const int rows = form.StringGrid1.RowCount() - 2;
   if (rows > 0) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/check_sink.h"
 #include "forms/main_form.h"
 
 namespace larkspire {
@@ -21,7 +22,9 @@ inline constexpr int kMaxFolderDepth = 256;
 // search, list emptied, every selected file scanned (abort flag and
 // running flag polled per file), then the count of rows found in the
 // status bar and Memo1 when there is at least one.
-void CheckRun(TForm1Controls& form);
+// With a `sink`, the rows go there as they are completed instead of
+// staying in the grid (see TCheckSink).
+void CheckRun(TForm1Controls& form, TCheckSink* sink = nullptr);
 
 // Folder search below native folder `folder`: appends the paths of its
 // files in name order, a subfolder's files where the subfolder stands

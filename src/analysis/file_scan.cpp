@@ -318,11 +318,11 @@ void TLineWalk::NoCommentRow() {
 // named are put into the grid, in one write.
 class TOpenRow {
  public:
-  TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers,
-           const std::function<void(std::span<const TCellValue>)>& sink,
-           const std::function<void(const TForm1Controls::TListedRow&)>* factsSink = nullptr)
-      : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine), m_sink(sink),
-        m_factsSink(factsSink && *factsSink ? factsSink : nullptr) {}
+  // With `sink`, each committed row goes there instead of the grid.
+  using TRowSink = std::function<void(std::span<const TCellValue>, const TListedRow&)>;
+  TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers, const TRowSink* sink)
+      : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine),
+        m_sink(sink && *sink ? sink : nullptr) {}
 
   void Apply(const TRowStep& step) {
     switch (step.kind) {
@@ -368,10 +368,6 @@ class TOpenRow {
   void Flush(bool commit = false) {
     if (!m_written && !m_hasEnd && m_check == TCheck::Unset) return;
     const int row = m_grid.RowCount() - 1;
-    if (commit && m_sink && m_factsSink && m_written && m_grid.RowIsBlank(row)) {
-      HandFacts();
-      return;
-    }
     const TIntText rowText(row), startLine(m_line), startPos(m_pos), endLine(m_endLine), endPos(m_endPos);
     TCellValue cells[kCheckListColumns];
     std::size_t count = 0;
@@ -421,10 +417,10 @@ class TOpenRow {
       std::uint64_t{1} << colEncoding | std::uint64_t{1} << colLineBreak | std::uint64_t{1} << colEof |
       std::uint64_t{1} << colModified | std::uint64_t{1} << colSize;
 
-  // The row the cells below would make in a blank grid row (a cell not
-  // named stays empty, which reads as 0), as numbers.
-  void HandFacts() {
-    TForm1Controls::TListedRow row;
+  // The row the cells make in a blank grid row (a cell not named stays
+  // empty, which reads as 0), as numbers.
+  TListedRow Facts() const {
+    TListedRow row;
     row.path = m_facts.path;
     row.encoding = m_facts.encoding;
     row.lineBreak = m_facts.lineBreak;
@@ -439,17 +435,15 @@ class TOpenRow {
     row.startPos = m_noComment ? 0 : std::max(0, m_pos);
     row.endLine = m_hasEnd ? std::max(0, m_endLine) : 0;
     row.endPos = m_hasEnd ? std::max(0, m_endPos) : 0;
-    (*m_factsSink)(row);
-    m_written = m_noComment = m_hasEnd = false;
-    m_check = TCheck::Unset;
+    return row;
   }
 
   // Hands a committed row to the sink. A row begun before (an earlier,
   // stopped walk left it unfinished) is completed in the grid first, so
   // the sink sees what the grid would hold, and is emptied again.
   void Hand(int row, std::span<const TCellValue> named) {
-    if (m_grid.RowIsBlank(row)) {
-      m_sink(named);
+    if (m_grid.RowIsBlank(row) && m_written) {
+      (*m_sink)(named, Facts());
       return;
     }
     m_grid.SetCells(row, named, kFileCells);
@@ -458,7 +452,8 @@ class TOpenRow {
     const std::size_t held = m_grid.RowViews(row, views, kCheckListColumns);
     TCellValue whole[kCheckListColumns];
     for (std::size_t col = 0; col < held; ++col) whole[col] = {static_cast<int>(col), views[col]};
-    m_sink(std::span<const TCellValue>(whole, held));
+    const std::span<const TCellValue> cells(whole, held);
+    (*m_sink)(cells, ListedRowOf(cells));
     m_grid.ClearCells(row, row + 1, 0);
   }
 
@@ -466,8 +461,7 @@ class TOpenRow {
   const TFileFacts& m_facts;
   const UString m_pair;
   const UString& m_single;
-  const std::function<void(std::span<const TCellValue>)>& m_sink;
-  const std::function<void(const TForm1Controls::TListedRow&)>* m_factsSink;
+  const TRowSink* m_sink;
   bool m_written = false, m_noComment = false, m_hasEnd = false;
   TCheck m_check = TCheck::Unset;
   int m_line = 0, m_pos = 0, m_endLine = 0, m_endPos = 0;
@@ -505,9 +499,12 @@ void SearchLines(TScanInput& input, const TMarkerSet& markers, TLexing lexing,
 
 // Puts the walk's steps into the grid; with `pump`, events are pumped
 // after each row.
-void ApplyRowSteps(TForm1Controls& form, const TFileFacts& facts, const TMarkerSet& markers,
+void ApplyRowSteps(TForm1Controls& form, TCheckSink* sink, const TFileFacts& facts, const TMarkerSet& markers,
                    const std::vector<TRowStep>& steps, bool pump) {
-  TOpenRow open(form.StringGrid1, facts, markers, form.listRowSink, &form.listRowFactsSink);
+  const TOpenRow::TRowSink handRow = [sink](std::span<const TCellValue> cells, const TListedRow& row) {
+    sink->Row(cells, row);
+  };
+  TOpenRow open(form.StringGrid1, facts, markers, sink ? &handRow : nullptr);
   for (const TRowStep& step : steps) {
     open.Apply(step);
     if (pump && step.kind == TRowStep::Kind::Commit) form.host.ProcessMessages();
@@ -535,22 +532,22 @@ TFileFacts FactsOf(const UString& pathText, const TScanInput& input) {
 
 }  // namespace
 
-bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink,
-                const std::function<void(const TForm1Controls::TListedRow&)>& factsSink) {
+bool RowsOfWalk(const TScanInput& input,
+                const std::function<void(std::span<const TCellValue>, const TListedRow&)>& row) {
   if (!input.loaded || !input.markers) return false;
   const TFileFacts facts = FactsOf(PathToText(input.path), input);
   // An empty list of the worker's own, kept from file to file.
   thread_local TStringGrid grid(u"", kCheckListColumns, 2);
   grid.SetRowCount(2);
   grid.ClearCells(1, 2, 0);
-  TOpenRow open(grid, facts, *input.markers, sink, &factsSink);
+  TOpenRow open(grid, facts, *input.markers, &row);
   for (const TRowStep& step : input.steps) open.Apply(step);
   open.Flush();
   return grid.RowIsBlank(grid.RowCount() - 1);
 }
 
 TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, TLexing lexing,
-                           std::shared_ptr<const std::vector<UString>> exclusions, const TScanFollower* follower) {
+                           std::shared_ptr<const std::vector<UString>> exclusions, const TCheckSink* sink) {
   // One stat answers existence, kind, size and time.
   TScanInput input;
   input.path = path;
@@ -572,13 +569,13 @@ TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers, T
   input.contentHash = ContentHash(loaded->rawBytes);
   input.loaded = std::make_shared<TLoadResult>(std::move(*loaded));
   if (markers) SearchLines(input, *markers, lexing, std::move(exclusions));
-  if (follower && input.exclusions) input.followed = follower->Ahead(input);
+  if (sink && sink->WorksAhead() && input.exclusions) input.followed = sink->Ahead(input);
   return input;
 }
 
 void FileScan(TForm1Controls& form, const std::string& path) { FileScan(form, GatherScanInput(path)); }
 
-void FileScan(TForm1Controls& form, TScanInput input) {
+void FileScan(TForm1Controls& form, TScanInput input, TCheckSink* sink) {
   const UString pathText = PathToText(input.path);
   const TMarkerSet markers = LanguageLookupFor(form, pathText);
   const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, pathText) : TLexing{};
@@ -625,11 +622,12 @@ void FileScan(TForm1Controls& form, TScanInput input) {
   form.checkedFiles[pathText] = {input.stamp, input.contentHash};
 
   const TFileFacts facts = FactsOf(pathText, input);
+  if (sink) sink->BeginFile(pathText);
   // A walk done ahead stands when it used the excluded strings there are
   // now; else the lines are walked here, pumping events line by line.
   const std::span<const UString> exclusions = ExclusionStrings(form);
   if (input.exclusions && std::ranges::equal(*input.exclusions, exclusions)) {
-    ApplyRowSteps(form, facts, markers, input.steps, true);
+    ApplyRowSteps(form, sink, facts, markers, input.steps, true);
   } else {
     // Walked again here: what the follower made ahead is of the other walk.
     input.followed.reset();
@@ -640,9 +638,9 @@ void FileScan(TForm1Controls& form, TScanInput input) {
     TLineWalk walk(&form, {}, markers, steps);
     if (lexing) walk.RunSpans(input.lines, input.spans);
     else walk.Run(input.lines, input.found);
-    ApplyRowSteps(form, facts, markers, steps, false);
+    ApplyRowSteps(form, sink, facts, markers, steps, false);
   }
-  if (form.scanFollower) form.scanFollower->Listed(pathText, input);
+  if (sink) sink->EndFile(pathText, input);
 }
 
 }  // namespace larkspire

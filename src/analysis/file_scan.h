@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "forms/main_form.h"
+#include "analysis/check_sink.h"
 #include "analysis/lexer.h"
 #include "analysis/line_ops.h"
 #include "platform/files.h"
+#include "forms/main_form.h"
 #include "text/text_load.h"
 
 namespace larkspire {
@@ -78,37 +79,23 @@ struct TScanInput {
   // with those strings.
   std::shared_ptr<const std::vector<UString>> exclusions;
   std::vector<TRowStep> steps;
-  // What a follower's Ahead made of the file (see TScanFollower).
+  // What a sink's Ahead made of the file (see TCheckSink).
   std::shared_ptr<void> followed;
 };
 
-// Work that follows the check run's scan of each file: Ahead on the worker
-// that read and walked the file, Listed on the run's thread once the
-// file's rows are in the list (or with its sink), in list order.
-class TScanFollower {
- public:
-  using TRowSink = std::function<void(std::span<const TCellValue>)>;
-  virtual ~TScanFollower() = default;
-  // With the walk done ahead; touches nothing the run touches. What it
-  // gives comes back in input.followed, unless the run had to read or
-  // search the file again.
-  virtual std::shared_ptr<void> Ahead(const TScanInput& input) const = 0;
-  virtual void Listed(const UString& path, TScanInput& input) = 0;
-};
-
 // The rows that the walk done ahead (input.steps) puts into an empty list,
-// handed to the two sinks as a list's sinks take them (see
-// TForm1Controls). False when the walk left its last row unfinished: then
-// the rows are not all there.
-bool RowsOfWalk(const TScanInput& input, const TScanFollower::TRowSink& sink,
-                const std::function<void(const TForm1Controls::TListedRow&)>& factsSink);
+// each handed to `row` as a sink's Row takes it. False when the walk left
+// its last row unfinished: then the rows are not all there.
+bool RowsOfWalk(const TScanInput& input,
+                const std::function<void(std::span<const TCellValue>, const TListedRow&)>& row);
 
 TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr, TLexing lexing = {},
                            std::shared_ptr<const std::vector<UString>> exclusions = nullptr,
-                           const TScanFollower* follower = nullptr);
+                           const TCheckSink* sink = nullptr);
 
 // The scan of a file whose input was gathered ahead. When the file no
 // longer has the stamp it had then, its input is gathered again first.
-void FileScan(TForm1Controls& form, TScanInput input);
+// With a `sink`, the rows go there instead of the grid (see TCheckSink).
+void FileScan(TForm1Controls& form, TScanInput input, TCheckSink* sink = nullptr);
 
 }  // namespace larkspire

@@ -17,7 +17,7 @@ std::vector<TReadAhead<TScanInput>::TRequest> Reads(const std::vector<TScanReque
   for (const TScanRequest& request : requests) {
     reads.push_back({request.path, [&request] {
                        return GatherScanInput(request.path, request.markers ? &*request.markers : nullptr,
-                                              request.lexing, request.exclusions, request.follower);
+                                              request.lexing, request.exclusions, request.sink);
                      }});
   }
   return reads;

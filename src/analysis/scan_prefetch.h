@@ -24,7 +24,7 @@ struct TScanRequest {
   // Given: the lines are walked ahead too, with these excluded strings.
   std::shared_ptr<const std::vector<UString>> exclusions = nullptr;
   // Given: its Ahead runs after the walk.
-  const TScanFollower* follower = nullptr;
+  const TCheckSink* sink = nullptr;
 };
 
 class TScanPrefetcher {

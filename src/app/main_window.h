@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/check_sink.h"
 #include "app/settings.h"
 #include "forms/main_form.h"
 #include "platform/string_grid.h"
@@ -53,6 +54,9 @@ class TForm1 : public TForm1Controls {
   void BitBtn10Click();
   // Runs.
   void BitBtn3Click();  // check run
+  // The check run as the button starts it, its rows handed to `sink`
+  // instead of the grid when one is given (analysis/check_sink.h).
+  void RunCheck(TCheckSink* sink);
   void BitBtn4Click();  // convert run
   void BitBtn5Click();  // abort
   // Check list.

@@ -99,12 +99,10 @@ int RunCheckStreamed(TCliSession& session, const TCommonOptions& options) {
       *options.csv,
       [&](const TByteSink& sink) {
         TCheckListCsvStream stream(form.StringGrid1, sink);
-        form.listRowSink = [&stream](std::span<const TCellValue> cells) { stream.Row(cells); };
-        ran = session.Run(&TForm1::BitBtn3Click);
-        form.listRowSink = nullptr;
+        ran = session.RunCheck(stream);
         // The last bytes still go to the temporary file; the rules then
         // see every listed file, the unfinished last row's too.
-        if (!ran || !stream.Finish()) return false;
+        if (!ran || !stream.Close()) return false;
         refused = !CsvTargetAllowed(form, options.csv, error, &stream.ListedFiles());
         return !refused;
       },

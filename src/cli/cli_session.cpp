@@ -127,6 +127,13 @@ bool TCliSession::Run(void (TForm1::*handler)()) {
   return ok;
 }
 
+bool TCliSession::RunCheck(TCheckSink& sink) {
+  TForm1& form = m_forms->form1;
+  const bool ok = RunHandler(m_host, [&form, &sink] { form.RunCheck(&sink); });
+  m_host.Finish();
+  return ok;
+}
+
 bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& file, std::string& error) {
   if (file) {
     TIoError failure;

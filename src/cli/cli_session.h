@@ -52,6 +52,8 @@ class TCliSession {
   // Runs a handler as the application does (an escaping exception is shown
   // as an error); false when one escaped.
   bool Run(void (TForm1::*handler)());
+  // The check run with its rows handed to `sink`, run the same way.
+  bool RunCheck(TCheckSink& sink);
 
  private:
   TerminalHost m_host;

@@ -68,11 +68,11 @@ constexpr std::array<const TOptionSpec*, 22> kConvertOptions = {
     &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines,
     &kOptList, &kOptCopyOthers};
 
-// The check run, or the list of --list in its place; false when the
-// convert run must not follow.
-bool MakeList(TCliSession& session, const TParsedArgs& args) {
+// The check run (into `staging` when given), or the list of --list in its
+// place; false when the convert run must not follow.
+bool MakeList(TCliSession& session, const TParsedArgs& args, TConvertStaging* staging) {
   const std::string* list = args.Value(kOptList.name);
-  if (!list) return session.Run(&TForm1::BitBtn3Click);
+  if (!list) return staging ? session.RunCheck(*staging) : session.Run(&TForm1::BitBtn3Click);
   bool loaded = false;
   TForm1& form = session.Form();
   const bool ok = RunHandler(session.Host(), [&] { loaded = LoadCheckListFile(form, *list); });
@@ -140,9 +140,9 @@ int RunConvertCommand(const TParsedArgs& parsed) {
     // check itself reads none of them.
     SetStateFlags(form, args);
     staging.emplace(form);
-    staging->Attach();
+    staging->StageOnDisk();
   }
-  if (!MakeList(session, args)) return FinishRun(session, options, false);
+  if (!MakeList(session, args, staging ? &*staging : nullptr)) return FinishRun(session, options, false);
   if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return FinishRun(session, options, false);
   // The list's place is checked before the run's first write.
   if (!CsvTargetAllowed(form, options.csv, error)) return RunError(error);

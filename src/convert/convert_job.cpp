@@ -29,7 +29,7 @@ bool TConvertJob::operator==(const TConvertJob& other) const {
          modified == other.modified && size == other.size && markers == other.markers && rows == other.rows;
 }
 
-void TJobList::Add(const TTickedRow& row, int gridRow) {
+void TJobList::Add(const TListedRow& row, int gridRow) {
   if (m_jobs.empty() || !SameText(row.path, m_jobs.back().path)) {
     TConvertJob& job = m_jobs.emplace_back();
     job.path.assign(row.path);
@@ -54,7 +54,7 @@ std::vector<TConvertJob> JobsOfGrid(const TStringGrid& grid) {
     if (!grid.CellEquals(colCheck, row, u"1") || grid.CellIsEmpty(colFile, row)) continue;
     for (std::size_t col = grid.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
     jobs.Add({cell[colFile], cell[colEncoding], cell[colLineBreak], cell[colEof], cell[colModified], cell[colSize],
-              cell[colMarker], RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]),
+              cell[colMarker], true, RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]),
               RemovalNumber(cell[colStartPos]), RemovalNumber(cell[colEndPos])},
              row);
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/check_sink.h"
 #include "analysis/lexer.h"
 #include "convert/removal.h"
 #include "forms/main_form.h"
@@ -39,13 +40,6 @@ struct TReading {
   bool operator==(const TReading&) const = default;
 };
 TReading ReadingFor(const TForm1Controls& form, UStringView path);
-
-// One ticked row, whatever list it came from: numbers parsed, names as
-// views into the list (valid while the row is being handed over).
-struct TTickedRow {
-  UStringView path, encoding, lineBreak, eof, modified, size, marker;
-  int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
-};
 
 // One listed file: the ticked rows that stand together in the list, with
 // the names its first ticked row gives it.
@@ -79,7 +73,8 @@ struct TConvertJob {
 // another file than the row before starts a new job.
 class TJobList {
  public:
-  void Add(const TTickedRow& row, int gridRow = -1);
+  // `row` is taken as ticked, whatever it says.
+  void Add(const TListedRow& row, int gridRow = -1);
   std::vector<TConvertJob>& Jobs() { return m_jobs; }
   const std::vector<TConvertJob>& Jobs() const { return m_jobs; }
 

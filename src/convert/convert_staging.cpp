@@ -32,20 +32,14 @@ TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget, s
       m_cutAheadLead(cutAheadLead) {}
 
 TConvertStaging::~TConvertStaging() {
-  m_form.listRowSink = nullptr;
-  m_form.listRowFactsSink = nullptr;
-  m_form.scanFollower = nullptr;
   FinishStaging();
   // What the run did not move into place goes, then the folders made for it.
   m_folder.reset();
   for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder) RemoveEmptyFolder(*folder);
 }
 
-void TConvertStaging::Attach(bool stageOnDisk) {
-  m_form.listRowSink = [this](std::span<const TCellValue> cells) { Row(cells); };
-  m_form.listRowFactsSink = [this](const TForm1Controls::TListedRow& row) { Row(row); };
-  m_form.scanFollower = this;
-  if (stageOnDisk && MayStageOnDisk()) {
+void TConvertStaging::StageOnDisk() {
+  if (!m_writer.joinable() && MayStageOnDisk()) {
     m_destination = TextToPath(m_form.Edit2.Text());
     m_writer = std::thread([this] { StageFiles(); });
   }
@@ -171,30 +165,6 @@ void TConvertStaging::FinishStaging() {
 
 namespace {
 
-// A row's cells by column; those the row does not name are empty, as in a
-// new grid row.
-struct TCellsOfRow {
-  UStringView cell[kCheckListColumns];
-  explicit TCellsOfRow(std::span<const TCellValue> cells) {
-    for (const TCellValue& value : cells) cell[value.col] = value.text;
-  }
-  UStringView operator[](int col) const { return cell[col]; }
-};
-
-// A listed row as the cut takes it, from its cells.
-TForm1Controls::TListedRow ListedRowOf(const TCellsOfRow& cells) {
-  return {cells[colFile],      cells[colEncoding], cells[colLineBreak], cells[colEof],
-          cells[colModified],  cells[colSize],     cells[colMarker],
-          cells[colCheck] == u"1" && !cells[colFile].empty(),
-          RemovalNumber(cells[colStartLine]), RemovalNumber(cells[colEndLine]),
-          RemovalNumber(cells[colStartPos]), RemovalNumber(cells[colEndPos])};
-}
-
-TTickedRow TickedRowOf(const TForm1Controls::TListedRow& row) {
-  return {row.path,      row.encoding,  row.lineBreak, row.eof,     row.modified, row.size,
-          row.marker,    row.startLine, row.endLine,   row.startPos, row.endPos};
-}
-
 // A file cut on a worker, with the job it was cut for.
 struct TAheadCut {
   TConvertJob job;
@@ -211,9 +181,9 @@ TCutText CheckedText(const TScanInput& input) {
 
 }  // namespace
 
-void TConvertStaging::Row(std::span<const TCellValue> values) { Row(ListedRowOf(TCellsOfRow(values))); }
+void TConvertStaging::BeginFile(const UString&) { m_listedFiles.fetch_add(1, std::memory_order_relaxed); }
 
-void TConvertStaging::Row(const TForm1Controls::TListedRow& row) {
+void TConvertStaging::Row(std::span<const TCellValue>, const TListedRow& row) {
   const UStringView path = row.path;
   if (path.empty()) return;
   if (m_listed.empty() || !SameText(path, m_listed.back())) m_listed.emplace_back(path);
@@ -226,7 +196,7 @@ void TConvertStaging::Row(const TForm1Controls::TListedRow& row) {
     prepared = {};
     m_staging.back() = 0;
   }
-  m_jobs.Add(TickedRowOf(row));
+  m_jobs.Add(row);
   m_prepared.resize(jobs.size());
   m_staging.resize(jobs.size());
 }
@@ -243,11 +213,9 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
                            m_listedFiles.load(std::memory_order_relaxed);
   if (lead < m_cutAheadLead || !input.loaded || !input.markers) return nullptr;
   TJobList jobs;
-  const auto add = [&jobs](const TForm1Controls::TListedRow& row) {
-    if (row.ticked) jobs.Add(TickedRowOf(row));
-  };
-  const bool whole =
-      RowsOfWalk(input, [&add](std::span<const TCellValue> values) { add(ListedRowOf(TCellsOfRow(values))); }, add);
+  const bool whole = RowsOfWalk(input, [&jobs](std::span<const TCellValue>, const TListedRow& row) {
+    if (row.ticked) jobs.Add(row);
+  });
   if (!whole || jobs.Jobs().size() != 1 || jobs.Jobs()[0].Copies() > 0) return nullptr;
   // Never stopped here: a stopped check takes nothing of it.
   TCut cut = CutFile(jobs.Jobs()[0], CheckedText(input), {*input.markers, input.lexing}, m_options,
@@ -256,8 +224,7 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
   return std::make_shared<TAheadCut>(TAheadCut{std::move(jobs.Jobs()[0]), std::move(*cut.bytes)});
 }
 
-void TConvertStaging::Listed(const UString& path, TScanInput& input) {
-  m_listedFiles.fetch_add(1, std::memory_order_relaxed);
+void TConvertStaging::EndFile(const UString& path, TScanInput& input) {
   if (Jobs().empty() || !input.loaded) return;
   const TConvertJob& job = Jobs().back();
   TPreparedCut& prepared = m_prepared.back();
@@ -289,5 +256,7 @@ void TConvertStaging::Listed(const UString& path, TScanInput& input) {
   }
   m_held += prepared.bytes->size();
 }
+
+void TConvertStaging::Finish(bool) { FinishStaging(); }
 
 }  // namespace larkspire

@@ -39,7 +39,7 @@ inline constexpr std::size_t kStagedBytesBudget = std::size_t{256} << 20;
 // to spare, and the run's thread has not.
 inline constexpr std::size_t kCutAheadLead = 8;
 
-class TConvertStaging final : public TScanFollower {
+class TConvertStaging final : public TCheckSink {
  public:
   // The boxes that shape the cut are read now, and each cut made here
   // remembers them: a run started under other boxes cuts the file again.
@@ -51,10 +51,11 @@ class TConvertStaging final : public TScanFollower {
   TConvertStaging(const TConvertStaging&) = delete;
   TConvertStaging& operator=(const TConvertStaging&) = delete;
 
-  // Takes the check run's rows and files from now until destroyed. With
-  // `stageOnDisk`, cut files go to a staging folder in the destination
-  // folder when that lies outside the source folder.
-  void Attach(bool stageOnDisk = true);
+  // Cut files go to a staging folder in the destination folder, on a
+  // writer thread, when that folder lies outside the source folder (else,
+  // and without this call, they are held in memory). Call before the check
+  // run it is the sink of.
+  void StageOnDisk();
   // Waits for the files being staged: called once the check has ended.
   void FinishStaging();
   // The run has made the destination folder its own: it stays.
@@ -77,12 +78,15 @@ class TConvertStaging final : public TScanFollower {
   bool Empty() const { return m_listed.empty(); }
 
  private:
-  void Row(std::span<const TCellValue> cells);
-  void Row(const TForm1Controls::TListedRow& row);
   // Cuts the file on the worker that walked it, from the rows its walk
-  // gives; the run's thread takes the cut when its own rows are the same.
+  // gives; EndFile takes the cut when the job its rows made is the same.
+  bool WorksAhead() const override { return true; }
   std::shared_ptr<void> Ahead(const TScanInput& input) const override;
-  void Listed(const UString& path, TScanInput& input) override;
+  void BeginFile(const UString& path) override;
+  void Row(std::span<const TCellValue> cells, const TListedRow& row) override;
+  // Cuts the file's job from the check's text, unless it copies the file.
+  void EndFile(const UString& path, TScanInput& input) override;
+  void Finish(bool complete) override;
   bool RowOpen() const;
   // The writer thread's job: staged files in list order.
   void StageFiles();

@@ -19,11 +19,6 @@ UStringView TrimLeadingBlanks(UStringView text) {
 
 UString LeadingBlankTrim(UStringView text) { return UString(TrimLeadingBlanks(text)); }
 
-int RemovalNumber(UStringView cell) {
-  const std::int64_t value = StrToIntDef(cell, 0);
-  return static_cast<int>(std::clamp<std::int64_t>(value, 0, 0x7fffffff));
-}
-
 TRemovalOptions RemovalOptionsOf(const TForm1Controls& form) {
   return {form.DeleteBlankLines(), form.DeleteLeadingBlanks(), KeepOptionsOf(form)};
 }

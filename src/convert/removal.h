@@ -31,10 +31,6 @@ struct TRemovalRow {
   UString marker;     // column 9
 };
 
-// A number cell of a ticked row as the cut reads it: 0 for a text that is
-// no number, never negative.
-int RemovalNumber(UStringView cell);
-
 // The boxes that shape the lines a removal emits, taken at one moment.
 struct TRemovalOptions {
   bool deleteBlankLines = true;      // CheckBox10

@@ -5,8 +5,6 @@
 // through the named accessors below.
 
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,7 +19,6 @@
 namespace larkspire {
 
 class TForm2;         // forms/exclusion_form.h
-class TScanFollower;  // analysis/file_scan.h
 
 // What the check run read of a listed file: the list's time has whole
 // seconds only, so a file rewritten within the same second at the same size
@@ -75,23 +72,6 @@ class TForm1Controls : public TForm {
   TLanguageStaging languageStaging{};
   int languageEntryCount = 0;
   UString savedStyleName;
-  // While set, the check run hands every row it completes to this, in list
-  // order, and StringGrid1 keeps only the count and what was never
-  // completed (the header, an unfinished last row): a front end that only
-  // writes the list out need not hold it.
-  std::function<void(std::span<const TCellValue>)> listRowSink;
-  // A completed row that began in an empty grid row, as numbers and names
-  // rather than cells: with both sinks set such a row goes here instead.
-  struct TListedRow {
-    UStringView path, encoding, lineBreak, eof, modified, size, marker;
-    bool ticked = false;
-    int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
-  };
-  std::function<void(const TListedRow&)> listRowFactsSink;
-  // While set, the check run hands each file it lists to this as well
-  // (analysis/file_scan.h): a convert that follows the check at once cuts
-  // the file while it is in memory.
-  TScanFollower* scanFollower = nullptr;
   // Filled by the check run, keyed by the listed path (column 3).
   std::unordered_map<UString, TCheckedFile> checkedFiles;
   // Run-log lines about files or folders a run passed over, in order; a

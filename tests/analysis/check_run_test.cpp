@@ -36,9 +36,9 @@ struct CheckRunTest : ::testing::Test {
 
   void Write(const std::string& name, const std::string& text = "// c\n") { WriteBytes(dir / name, text); }
 
-  void Run(const std::string& folderText) {
+  void Run(const std::string& folderText, TCheckSink* sink = nullptr) {
     form.Edit1.SetText(PathToText(folderText));
-    CheckRun(form);
+    CheckRun(form, sink);
   }
 
   // Column 3 of the data rows, relative to the temporary folder.
@@ -224,9 +224,7 @@ TEST_F(CheckRunTest, ASinkTakesTheRowsTheGridWouldHold) {
     rig.host.onProcessMessages = [&] {
       if (++pumps == stopAt) form.abortFlag = 1;
     };
-    if (stream) form.listRowSink = [stream](std::span<const TCellValue> cells) { stream->Row(cells); };
-    Run(dir.Path());
-    form.listRowSink = nullptr;
+    Run(dir.Path(), stream);
   };
   for (const int jobs : {1, 3}) {
     for (const int stopAt : {0, 3, 9, 12, 14, 17, 20, 40}) {
@@ -244,7 +242,7 @@ TEST_F(CheckRunTest, ASinkTakesTheRowsTheGridWouldHold) {
         return true;
       });
       run(jobs, stopAt, &stream);
-      EXPECT_TRUE(stream.Finish());
+      EXPECT_TRUE(stream.Close());
       EXPECT_EQ(streamed, expected);
       EXPECT_EQ(stream.ListedFiles(), listed);
     }

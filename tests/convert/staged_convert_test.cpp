@@ -57,8 +57,8 @@ class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool, bool
   // staging is gone when this returns.
   TConvertResult Staged(const std::function<void()>& between = {}, std::size_t budget = kStagedBytesBudget) {
     TConvertStaging staging(form, budget, std::get<2>(GetParam()) ? 0 : SIZE_MAX);
-    staging.Attach(OnDisk());
-    form.BitBtn3.Click();
+    if (OnDisk()) staging.StageOnDisk();
+    form.RunCheck(&staging);
     if (between) between();
     if (form.abortFlag != 0) return TConvertResult::Aborted;
     return ConvertStaged(form, staging);

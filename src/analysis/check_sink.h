@@ -1,0 +1,64 @@
+#pragma once
+// What a check run hands on as it lists: a front end that writes the list
+// out (a CSV stream) or converts right after the check (the staging) takes
+// the rows here instead of the grid holding them.
+
+#include <memory>
+#include <span>
+
+#include "platform/string_grid.h"
+#include "platform/ustring.h"
+
+namespace larkspire {
+
+struct TScanInput;  // analysis/file_scan.h
+
+// One completed row of the list as numbers and names: the views hold
+// while the row is being handed over.
+struct TListedRow {
+  UStringView path, encoding, lineBreak, eof, modified, size, marker;
+  bool ticked = false;
+  int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
+};
+
+// The same row read from its cells (a cell the row lacks reads as empty).
+TListedRow ListedRowOf(std::span<const TCellValue> cells);
+
+// The check run calls, in list order on the run's thread: BeginFile, then
+// Row for each of the file's rows, then EndFile; Finish once when the run
+// ends. None of them can stop the run: the run stops on its abort flag or
+// a second press of the check button, after which no Row or EndFile
+// comes (a row left unfinished stays in the grid) and Finish still does.
+// While a sink is given, the grid keeps only the header, the count of
+// rows and an unfinished last row.
+class TCheckSink {
+ public:
+  virtual ~TCheckSink() = default;
+
+  // True when Ahead does work: the run then walks every file's lines ahead
+  // on a worker, even with one worker.
+  virtual bool WorksAhead() const { return false; }
+  // On a worker, once a file has been read and its lines walked ahead
+  // (never with the run's thread's state): what the sink makes of the file
+  // comes back to EndFile in input.followed, unless the run had to read or
+  // walk the file again.
+  virtual std::shared_ptr<void> Ahead(const TScanInput& input) const {
+    (void)input;
+    return nullptr;
+  }
+  // A file's rows follow.
+  virtual void BeginFile(const UString& path) { (void)path; }
+  // A completed row: its cells as the grid would hold them, and the same
+  // row as numbers and names.
+  virtual void Row(std::span<const TCellValue> cells, const TListedRow& row) = 0;
+  // The file's rows are in (all but an unfinished last one), with what the
+  // run read of it.
+  virtual void EndFile(const UString& path, TScanInput& input) {
+    (void)path;
+    (void)input;
+  }
+  // The run has ended, `complete` unless it was stopped.
+  virtual void Finish(bool complete) { (void)complete; }
+};
+
+}  // namespace larkspire
