@@ -111,7 +111,7 @@ void TForm1::ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath) {
   }
   const std::string path = TextToPath(dialog.FileName);
   // Never over a file of the source tree or a file the convert run writes.
-  TWriteRules rules({Edit1.Text(), Edit2.Text()}, false, grid);
+  TWriteRules rules(RunLayoutOf({Edit1.Text(), Edit2.Text()}, false), grid);
   if (const auto refusal = rules.CheckListPath(path)) {
     host.MessageBox(RefusalText(*refusal), kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
     return;

@@ -12,6 +12,7 @@
 #include "analysis/check_list_json.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
+#include "convert/write_rules.h"
 #include "platform/files.h"
 
 namespace larkspire::cli {
@@ -82,8 +83,9 @@ bool StreamsCsv(const TCommonOptions& options, const TListOutput& output) {
   const std::string folder =
       std::filesystem::canonical(std::filesystem::absolute(target, ec).parent_path(), ec).string();
   if (ec) return false;
-  const std::string source = std::filesystem::canonical(options.source, ec).string();
-  return !ec && !WithDelimiter(folder).starts_with(WithDelimiter(source));
+  if (!DirectoryExists(options.source)) return false;
+  const TRunLayout layout = RunLayoutOf({PathToText(options.source), PathToText(folder)}, false);
+  return !layout.DestinationInSource();
 }
 
 // The check run with its CSV written as the rows come. The file is

@@ -159,9 +159,8 @@ bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file
     error = "cannot write the check list: " + failure.Text();
     return false;
   }
-  const TRunFolders folders{form.Edit1.Text(), form.Edit2.Text()};
-  TWriteRules rules =
-      listedFiles ? TWriteRules(folders, false, *listedFiles) : TWriteRules(folders, false, form.StringGrid1);
+  const TRunLayout layout = RunLayoutOf({form.Edit1.Text(), form.Edit2.Text()}, false);
+  TWriteRules rules = listedFiles ? TWriteRules(layout, *listedFiles) : TWriteRules(layout, form.StringGrid1);
   if (const auto refusal = rules.CheckListPath(*file)) {
     error = "will not write the check list over " + *file +
             (refusal->kind == TRefusalKind::ListIsTarget ? ": the convert run writes that file"

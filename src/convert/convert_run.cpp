@@ -33,14 +33,6 @@ namespace msg = messages;
 
 namespace {
 
-// Both texts name the same folder: equal as typed, or one existing folder
-// reached by two spellings ("src" and "src/", a link, "./src").
-bool SameFolder(UStringView a, UStringView b) {
-  if (a == b) return true;
-  const std::string pa = TextToPath(a), pb = TextToPath(b);
-  return DirectoryExists(pa) && DirectoryExists(pb) && SameFile(pa, pb);
-}
-
 // `path` names something below `folder` (the path the check run built from
 // that folder text).
 bool IsBelowFolder(UStringView path, UStringView folder) {
@@ -53,15 +45,6 @@ std::string Canonical(const std::string& path) {
   std::error_code ec;
   std::string canonical = std::filesystem::canonical(path, ec).string();
   return ec ? std::string() : canonical;
-}
-
-std::string OutputFolderInsideSource(const TRunFolders& folders) {
-  std::string source = Canonical(TextToPath(folders.source));
-  std::string destination = Canonical(TextToPath(folders.destination));
-  if (source.empty() || destination.empty() || source == destination) return {};
-  if (!EndsWithDelimiter(source)) source += kPathDelim;
-  if (!EndsWithDelimiter(destination)) destination += kPathDelim;
-  return destination.starts_with(source) ? destination : std::string();
 }
 
 // The modified time and size a list shows for a file with `stamp` (empty
@@ -138,11 +121,9 @@ class TConvertRun {
  public:
   // The jobs from `staging` when given (with what the check made of
   // them), else from the grid.
-  TConvertRun(TForm1Controls& form, TRunFolders folders, bool inPlace, TConvertStaging* staging)
-      : m_form(form), m_grid(form.StringGrid1), m_folders(std::move(folders)), m_inPlace(inPlace),
-        m_staging(staging), m_jobs(staging ? staging->Jobs() : m_gridJobs),
-        m_prepared(staging ? staging->Prepared() : m_gridPrepared) {
-    m_outputFolder = OutputFolderInsideSource(m_folders);
+  TConvertRun(TForm1Controls& form, const TRunLayout& layout, TConvertStaging* staging)
+      : m_form(form), m_grid(form.StringGrid1), m_layout(layout), m_folders(m_layout.folders), m_staging(staging),
+        m_jobs(staging ? staging->Jobs() : m_gridJobs), m_prepared(staging ? staging->Prepared() : m_gridPrepared) {
     if (!staging) {
       m_gridJobs = JobsOfGrid(m_grid);
       m_gridPrepared.resize(m_gridJobs.size());
@@ -207,8 +188,8 @@ class TConvertRun {
 
   TForm1Controls& m_form;
   TStringGrid& m_grid;
-  TRunFolders m_folders;
-  bool m_inPlace;
+  const TRunLayout m_layout;
+  const TRunFolders& m_folders;
   TConvertStaging* m_staging;
   std::vector<TConvertJob> m_gridJobs;
   std::vector<TPreparedCut> m_gridPrepared;
@@ -216,9 +197,6 @@ class TConvertRun {
   std::vector<TPreparedCut>& m_prepared;  // one per job
   // Read from the boxes once, when the run starts.
   TCutOptions m_options;
-  // The canonical destination folder with a trailing "/" when it lies
-  // strictly inside the source folder; empty otherwise.
-  std::string m_outputFolder;
   UString m_checkedPath;
   bool m_checkedIsOutput = false;
   // Read by the workers: declared before the reader, which joins them.
@@ -273,8 +251,7 @@ bool TConvertRun::Allowed(const std::optional<TRefusal>& refusal) {
 }
 
 TWriteRules TConvertRun::WriteRules() const {
-  return m_staging ? TWriteRules(m_folders, m_inPlace, m_staging->ListedFiles())
-                   : TWriteRules(m_folders, m_inPlace, m_grid);
+  return m_staging ? TWriteRules(m_layout, m_staging->ListedFiles()) : TWriteRules(m_layout, m_grid);
 }
 
 bool TConvertRun::TargetsAllowed() {
@@ -290,18 +267,18 @@ bool TConvertRun::TargetsAllowed() {
 bool TConvertRun::OthersAllowed() {
   std::unordered_set<UString> written;
   for (const TConvertJob& job : m_jobs) written.insert(job.path);
-  m_others.emplace(m_form, m_folders, std::move(written));
+  m_others.emplace(m_form, m_layout, std::move(written));
   m_others->Collect();
   TWriteRules rules = WriteRules();
   return Allowed(m_others->FirstRefusal(rules));
 }
 
 bool TConvertRun::IsEarlierOutput(UStringView path) {
-  if (m_outputFolder.empty()) return false;
+  if (!m_layout.destinationInside) return false;
   if (path != m_checkedPath) {
     m_checkedPath.assign(path);
     const std::string canonical = Canonical(TextToPath(m_checkedPath));
-    m_checkedIsOutput = !canonical.empty() && canonical.starts_with(m_outputFolder);
+    m_checkedIsOutput = !canonical.empty() && canonical.starts_with(m_layout.destination);
   }
   return m_checkedIsOutput;
 }
@@ -579,7 +556,7 @@ TConvertResult RunConvert(TForm1Controls& form, TConvertStaging* staging) {
   // The folders are taken once: text typed into the fields while the run
   // pumps events must not redirect it (or turn it into an in-place run).
   const bool inPlace = SameFolder(folders.source, folders.destination);
-  TConvertRun run(form, folders, inPlace, staging);
+  TConvertRun run(form, RunLayoutOf(folders, inPlace), staging);
   form.copiedOthers.clear();
   // Refused before anything is written, the destination folder included.
   if (!run.TargetsAllowed()) return TConvertResult::Failed;

@@ -8,6 +8,7 @@
 #include "analysis/destination.h"
 #include "analysis/line_ops.h"
 #include "convert/writer.h"
+#include "convert/write_rules.h"
 #include "text/encodings.h"
 
 namespace larkspire {
@@ -19,16 +20,11 @@ namespace {
 constexpr std::size_t kQueuedBytes = std::size_t{4} << 20;
 constexpr std::size_t kWakeBytes = std::size_t{256} << 10;
 
-std::string RealFolder(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-  return ec ? std::string() : WithDelimiter(real.string());
-}
-
 }  // namespace
 
 TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget, std::size_t cutAheadLead)
-    : m_form(form), m_options(CutOptionsOf(form)), m_budget(byteBudget),
+    : m_form(form), m_layout(RunLayoutOf({form.Edit1.Text(), form.Edit2.Text()}, false)),
+      m_options(CutOptionsOf(form)), m_budget(byteBudget),
       m_cutAheadLead(cutAheadLead) {}
 
 TConvertStaging::~TConvertStaging() {
@@ -40,19 +36,15 @@ TConvertStaging::~TConvertStaging() {
 
 void TConvertStaging::StageOnDisk() {
   if (!m_writer.joinable() && MayStageOnDisk()) {
-    m_destination = TextToPath(m_form.Edit2.Text());
+    m_destination = TextToPath(m_layout.folders.destination);
     m_writer = std::thread([this] { StageFiles(); });
   }
 }
 
 bool TConvertStaging::MayStageOnDisk() const {
-  const UString source = m_form.Edit1.Text(), destination = m_form.Edit2.Text();
-  if (source.empty() || destination.empty()) return false;
-  const std::string realSource = RealFolder(TextToPath(source));
-  const std::string realDestination = RealFolder(TextToPath(destination));
   // In place, or inside the source tree: the tree is never written before
   // the run has started.
-  return !realSource.empty() && !realDestination.empty() && !realDestination.starts_with(realSource);
+  return !m_layout.folders.source.empty() && !m_layout.folders.destination.empty() && !m_layout.DestinationInSource();
 }
 
 void TConvertStaging::StageFiles() {
@@ -112,7 +104,8 @@ void TConvertStaging::OpenFolder() {
 
 void TConvertStaging::Stage(std::size_t index) {
   TPreparedCut& prepared = m_prepared[index];
-  const std::string target = DestinationCopy(m_form.Edit1.Text(), m_form.Edit2.Text(), Jobs()[index].path);
+  const std::string target =
+      DestinationCopy(m_layout.folders.source, m_layout.folders.destination, Jobs()[index].path);
   std::string folder = ExtractFileDir(target);
   // A new staging folder for each run of files that follow each other in
   // the list and go into one folder.

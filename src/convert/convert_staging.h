@@ -26,6 +26,7 @@
 
 #include "analysis/file_scan.h"
 #include "convert/convert_job.h"
+#include "convert/write_rules.h"
 #include "forms/main_form.h"
 #include "platform/files.h"
 #include "platform/ustring.h"
@@ -113,6 +114,7 @@ class TConvertStaging final : public TCheckSink {
   };
 
   TForm1Controls& m_form;
+  const TRunLayout m_layout;
   TCutOptions m_options;
   std::size_t m_budget;
   std::size_t m_cutAheadLead;

@@ -68,10 +68,11 @@ bool MakeLink(const std::string& text, const std::string& target, TIoError& erro
 
 }  // namespace
 
-TOtherFiles::TOtherFiles(TForm1Controls& form, const TRunFolders& folders, std::unordered_set<UString> written)
-    : m_form(form), m_folders(folders), m_written(std::move(written)) {
-  m_realSource = WithDelimiter(RealPath(TextToPath(folders.source)));
-  m_realDestination = RealPath(TextToPath(folders.destination));
+TOtherFiles::TOtherFiles(TForm1Controls& form, const TRunLayout& layout, std::unordered_set<UString> written)
+    : m_form(form), m_folders(layout.folders), m_written(std::move(written)), m_realSource(layout.source),
+      m_realDestination(layout.destination) {
+  // Without its trailing "/", as RealPath gives a folder.
+  if (m_realDestination.size() > 1) m_realDestination.pop_back();
 }
 
 void TOtherFiles::Collect() {

@@ -26,7 +26,7 @@ class TOtherFiles {
  public:
   // `written`: the listed files the run writes (the file column of the
   // ticked rows).
-  TOtherFiles(TForm1Controls& form, const TRunFolders& folders, std::unordered_set<UString> written);
+  TOtherFiles(TForm1Controls& form, const TRunLayout& layout, std::unordered_set<UString> written);
 
   // Walks the source tree, hidden entries included, leaving out the files
   // in `written` and the destination folder when it lies inside. A link

@@ -64,16 +64,26 @@ bool TRealPaths::IsLink(TFolder& folder, const std::string& name) {
   return ::lstat((folder.real + name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace) : m_folders(folders), m_inPlace(inPlace) {
-  m_source = WithDelimiter(m_real.Of(TextToPath(folders.source) + "/."));
+TRunLayout RunLayoutOf(const TRunFolders& folders, bool inPlace) {
+  TRunLayout layout{folders, inPlace, {}, {}, false};
+  TRealPaths real;
+  layout.source = WithDelimiter(real.Of(TextToPath(folders.source) + "/."));
   if (!folders.destination.empty()) {
-    m_destination = WithDelimiter(m_real.Of(TextToPath(folders.destination) + "/."));
-    m_destinationInside = m_destination != m_source && m_destination.starts_with(m_source);
+    layout.destination = WithDelimiter(real.Of(TextToPath(folders.destination) + "/."));
+    layout.destinationInside = layout.destination != layout.source && layout.destination.starts_with(layout.source);
   }
+  return layout;
 }
 
-TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, const TStringGrid& grid)
-    : TWriteRules(folders, inPlace) {
+bool SameFolder(UStringView a, UStringView b) {
+  if (a == b) return true;
+  const std::string pa = TextToPath(a), pb = TextToPath(b);
+  return DirectoryExists(pa) && DirectoryExists(pb) && SameFile(pa, pb);
+}
+
+TWriteRules::TWriteRules(const TRunLayout& layout) : m_layout(layout) {}
+
+TWriteRules::TWriteRules(const TRunLayout& layout, const TStringGrid& grid) : TWriteRules(layout) {
   UStringView previous;
   for (int row = 1; row < grid.RowCount(); ++row) {
     const UStringView file = grid.CellView(colFile, row);
@@ -83,8 +93,7 @@ TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, const TString
   }
 }
 
-TWriteRules::TWriteRules(const TRunFolders& folders, bool inPlace, std::span<const UString> listedFiles)
-    : TWriteRules(folders, inPlace) {
+TWriteRules::TWriteRules(const TRunLayout& layout, std::span<const UString> listedFiles) : TWriteRules(layout) {
   m_unresolved = listedFiles;
 }
 
@@ -103,19 +112,19 @@ void TWriteRules::AddListed(UStringView file) {
 }
 
 bool TWriteRules::InSourceTree(const std::string& real) const {
-  if (!WithDelimiter(real).starts_with(m_source)) return false;
-  return !(m_destinationInside && real.starts_with(m_destination));
+  if (!WithDelimiter(real).starts_with(m_layout.source)) return false;
+  return !(m_layout.destinationInside && real.starts_with(m_layout.destination));
 }
 
 std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
-  const std::string target = DestinationCopy(m_folders.source, m_folders.destination, sourcePath);
+  const std::string target = DestinationCopy(m_layout.folders.source, m_layout.folders.destination, sourcePath);
   const std::string real = m_real.Of(target);
   const auto refusal = [&](TRefusalKind kind) { return TRefusal{kind, UString(sourcePath), PathToText(target)}; };
   const std::string source = TextToPath(sourcePath);
   const std::unordered_set<std::string>& listedReals = Listed();
   const auto listed = m_listedReal.find(source);
   if (real == (listed != m_listedReal.end() ? listed->second : m_real.Of(source))) {
-    if (m_inPlace) return std::nullopt;
+    if (m_layout.inPlace) return std::nullopt;
     return refusal(TRefusalKind::TargetIsListed);
   }
   if (listedReals.contains(real)) return refusal(TRefusalKind::TargetIsListed);
@@ -146,10 +155,10 @@ std::optional<TRefusal> TWriteRules::CheckListPath(const std::string& listPath) 
   struct stat st {};
   const bool exists = ::stat(real.c_str(), &st) == 0;
   if (exists && Listed().contains(real)) return TRefusal{TRefusalKind::ListIsSource, pathText, pathText};
-  if (!m_destination.empty() && !m_inPlace && WithDelimiter(real).starts_with(m_destination)) {
+  if (!m_layout.destination.empty() && !m_layout.inPlace && WithDelimiter(real).starts_with(m_layout.destination)) {
     // Below the destination: is it where a listed file's copy goes?
-    const UString relative = PathToText(real.substr(m_destination.size()));
-    const std::string sourceSide = m_real.Of(m_source + TextToPath(relative));
+    const UString relative = PathToText(real.substr(m_layout.destination.size()));
+    const std::string sourceSide = m_real.Of(m_layout.source + TextToPath(relative));
     struct stat source {};
     if (::stat(sourceSide.c_str(), &source) == 0 && Listed().contains(sourceSide))
       return TRefusal{TRefusalKind::ListIsTarget, pathText, pathText};

@@ -36,6 +36,27 @@ class TRealPaths {
   std::unordered_map<std::string, TFolder> m_folders;
 };
 
+// Where a run reads and writes, resolved once when it starts: the write
+// rules, the staging, the convert run and the command line all ask this.
+struct TRunLayout {
+  TRunFolders folders;  // as typed
+  // Both name one folder and the user confirmed writing into it.
+  bool inPlace = false;
+  // Real source and destination folders (links followed as far as they
+  // exist, the missing rest as written), each with a trailing "/"; the
+  // destination empty when none is given.
+  std::string source, destination;
+  // The destination lies strictly inside the source folder.
+  bool destinationInside = false;
+  // The destination is the source folder or lies inside it.
+  bool DestinationInSource() const { return !destination.empty() && destination.starts_with(source); }
+};
+TRunLayout RunLayoutOf(const TRunFolders& folders, bool inPlace);
+
+// Both texts name the same folder: equal as typed, or one existing folder
+// reached by two spellings ("src" and "src/", a link, "./src").
+bool SameFolder(UStringView a, UStringView b);
+
 // Why a write was refused.
 enum class TRefusalKind {
   TargetInSource,    // a destination copy inside the source tree
@@ -51,12 +72,11 @@ struct TRefusal {
 
 class TWriteRules {
  public:
-  // `folders` as the run took them; `inPlace` when both name one folder
-  // and the user confirmed. The listed files are the file column of every
-  // row of `grid`.
-  TWriteRules(const TRunFolders& folders, bool inPlace, const TStringGrid& grid);
+  // The rules of a run laid out as `layout`. The listed files are the
+  // file column of every row of `grid`.
+  TWriteRules(const TRunLayout& layout, const TStringGrid& grid);
   // The same with the listed files given, which must outlive the rules.
-  TWriteRules(const TRunFolders& folders, bool inPlace, std::span<const UString> listedFiles);
+  TWriteRules(const TRunLayout& layout, std::span<const UString> listedFiles);
 
   // Nullopt when the destination copy of listed `sourcePath` may be
   // written: it is that very file in an in-place run, or it lies outside
@@ -74,18 +94,14 @@ class TWriteRules {
   std::optional<TRefusal> CheckListPath(const std::string& listPath);
 
  private:
-  TWriteRules(const TRunFolders& folders, bool inPlace);
+  explicit TWriteRules(const TRunLayout& layout);
   void AddListed(UStringView file);
   // The real paths of the listed files, resolved on first use.
   const std::unordered_set<std::string>& Listed();
   bool InSourceTree(const std::string& real) const;
 
-  TRunFolders m_folders;
-  bool m_inPlace;
+  TRunLayout m_layout;
   TRealPaths m_real;
-  std::string m_source;       // real source folder with a trailing "/"
-  std::string m_destination;  // real destination folder with a trailing "/", or empty
-  bool m_destinationInside = false;
   std::unordered_set<std::string> m_listed;  // real paths of the listed files
   std::span<const UString> m_unresolved;     // given listed files not yet in m_listed
   // Each listed file's real path by its own, as resolved for m_listed.
