@@ -370,10 +370,7 @@ bool TConvertRun::PlaceWaiting() {
     return false;
   }
   TIoError error;
-  const bool saved = m_waiting->bytes
-                         ? SavePreparedBytes(m_form, m_folders, m_waitingPath, *m_waiting->bytes, &error)
-                         : SaveStagedFile(m_form, m_folders, m_waitingPath, m_waiting->staged, &error);
-  if (!saved) {
+  if (!SaveConvertedFile(m_form, m_folders, m_waitingPath, m_waiting->bytes, m_waiting->staged, &error)) {
     ReportFailure(msg::kSaveFailed, m_waitingPath, error, true);
     return false;
   }

@@ -76,60 +76,19 @@ std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePat
   return target;
 }
 
-bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
-                        std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
-                        UStringView eofName, const TSourceText& source, TIoError* error) {
-  TIoError failure;
-  const auto fail = [&] {
-    form.host.ShowMessage(UString(messages::kCannotSave) + u"\n" + PathToText(failure.Text()));
-    if (error) *error = failure;
-    return false;
-  };
-  const std::string target = PrepareDestination(folders, sourcePath, &failure);
-  if (target.empty()) return fail();
-  const auto keepGoing = [&] {
-    form.host.ProcessMessages();
-    return form.abortFlag == 0;
-  };
-  const auto bytes =
-      BuildConvertedBytes(lines, encodingName, lineBreakName, eofName, form.JoinLines(), keepGoing, source);
-  if (!bytes) return false;
-  if (!WriteFileAtomic(target, *bytes, FilePermissions(TextToPath(sourcePath)), &failure)) return fail();
-  return true;
-}
-
-namespace {
-
-// Puts a finished file at the destination copy of `sourcePath` with `put`;
-// a failure shows its box and fills `error`.
-template <typename Put>
-bool SaveFinished(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath, TIoError* error,
-                  Put put) {
+bool SaveConvertedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                       const std::optional<std::string>& bytes, const std::string& staged, TIoError* error) {
+  // Most folders are there already: a staged file goes straight in, and
+  // the long way, which makes a missing folder, names what failed.
+  if (!bytes && MoveFileInto(staged, DestinationCopy(folders.source, folders.destination, sourcePath))) return true;
   TIoError failure;
   const std::string target = PrepareDestination(folders, sourcePath, &failure);
-  if (!target.empty() && put(target, &failure)) return true;
+  if (!target.empty() && (bytes ? WriteFileAtomic(target, *bytes, FilePermissions(TextToPath(sourcePath)), &failure)
+                                : MoveFileInto(staged, target, &failure)))
+    return true;
   form.host.ShowMessage(UString(messages::kCannotSave) + u"\n" + PathToText(failure.Text()));
   if (error) *error = failure;
   return false;
-}
-
-}  // namespace
-
-bool SavePreparedBytes(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
-                       std::string_view bytes, TIoError* error) {
-  return SaveFinished(form, folders, sourcePath, error, [&](const std::string& target, TIoError* failure) {
-    return WriteFileAtomic(target, bytes, FilePermissions(TextToPath(sourcePath)), failure);
-  });
-}
-
-bool SaveStagedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
-                    const std::string& staged, TIoError* error) {
-  // Most folders are there already; anything else goes the long way, which
-  // makes a missing folder and names what failed.
-  if (MoveFileInto(staged, DestinationCopy(folders.source, folders.destination, sourcePath))) return true;
-  return SaveFinished(form, folders, sourcePath, error, [&](const std::string& target, TIoError* failure) {
-    return MoveFileInto(staged, target, failure);
-  });
 }
 
 bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath, TIoError* error) {

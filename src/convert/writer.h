@@ -58,26 +58,15 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
 // created.
 std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath, TIoError* error = nullptr);
 
-// Save converted lines. True when the destination file was written whole,
-// with the permission bits of the source file. False with nothing written
-// when the abort flag is found set between two lines (pumping before each
-// line; `error` stays clear), or when its folder cannot be created or the
-// file cannot be written (message box "ファイルを保存出来ませんでした。"
-// followed by the path and the system's reason, also in `error`). Joins
-// the lines when form.JoinLines() (CheckBox9).
-bool SaveConvertedLines(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
-                        std::span<const UStringView> lines, UStringView encodingName, UStringView lineBreakName,
-                        UStringView eofName, const TSourceText& source = {}, TIoError* error = nullptr);
-
-// Save converted lines encoded beforehand (BuildConvertedBytes): the same
-// destination, permission bits, box and `error` on failure.
-bool SavePreparedBytes(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
-                       std::string_view bytes, TIoError* error = nullptr);
-
-// The same for a file written whole beforehand, in a staging folder on the
-// same file system as far as may be: it is moved into place.
-bool SaveStagedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
-                    const std::string& staged, TIoError* error = nullptr);
+// Puts a converted file at the destination copy of `sourcePath`, with
+// the permission bits of the source file: `bytes` written whole, or when
+// there are none the file `staged` earlier moved there (a staging folder
+// on the same file system as far as may be). False when its folder cannot
+// be made or the file cannot be put there: the message box
+// "ファイルを保存出来ませんでした。" followed by the path and the system's
+// reason, also in `error`.
+bool SaveConvertedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+                       const std::optional<std::string>& bytes, const std::string& staged, TIoError* error = nullptr);
 
 // Copy unchanged file, byte for byte, with its permission bits. False when
 // the folder cannot be created or the copy fails (no message; `error` names

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "analysis/destination.h"
+#include "convert/convert_job.h"
 #include "convert/writer.h"
 #include "convert_test_support.h"
 #include "platform/codepage.h"
@@ -105,7 +106,13 @@ class WriterFiles : public ::testing::Test {
   TRunFolders folders{PathToText(src), PathToText(dst)};
 
   bool Save(const std::string& relative, const Lines& lines, UStringView encoding = u"SJIS") {
-    return SaveConvertedLines(form, folders, PathToText(src + "/" + relative), Views(lines), encoding, u"LF", u"LF");
+    // Encoded as the run does on its own thread: an abort between two
+    // lines leaves nothing to save.
+    const auto bytes = BuildConvertedBytes(Views(lines), encoding, u"LF", u"LF", CutOptionsOf(form).joinLines, [this] {
+      host.ProcessMessages();
+      return form.abortFlag == 0;
+    });
+    return bytes && SaveConvertedFile(form, folders, PathToText(src + "/" + relative), bytes, {});
   }
   // Names in `folder` that are not `keep` (temporary files left behind).
   static std::vector<std::string> Strays(const std::string& folder, const std::string& keep) {
