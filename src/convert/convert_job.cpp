@@ -68,16 +68,18 @@ UStringView WrittenEofName(std::string_view rawBytes, UStringView eof) {
   return endsWithBreak ? eof : UStringView(u"NONE");
 }
 
-TCut CutFile(const TConvertJob& job, TCutText text, const TReading& reading, const TCutOptions& options,
-             const std::function<bool()>& keepGoing) {
+TCut CutFile(const TConvertJob& job, const std::shared_ptr<const TLoadResult>& loaded,
+             std::span<const UStringView> lines, std::optional<TCommentRemoval::TLexed> lexed,
+             const TReading& reading, const TCutOptions& options, const std::function<bool()>& keepGoing) {
   TCut cut;
   cut.removal = std::make_shared<TCommentRemoval>(options.removal, keepGoing);
   TCommentRemoval& removal = *cut.removal;
-  removal.Load(reading.markers, text.text, text.lines, reading.lexing, std::move(text.lexed));
+  removal.Load(reading.markers, std::shared_ptr<const UString>(loaded, &loaded->text), lines, reading.lexing,
+               std::move(lexed));
   for (const TConvertJob::TRow& row : job.rows) removal.HandleRow(job.Removal(row));
   removal.PassRest(false);
   if (!keepGoing()) return cut;
-  const std::string_view rawBytes = *text.rawBytes;
+  const std::string_view rawBytes = loaded->rawBytes;
   cut.bytes = BuildConvertedBytes(removal.Output(), job.encoding, job.lineBreak, WrittenEofName(rawBytes, job.eof),
                                   options.joinLines, keepGoing, TSourceText{rawBytes, removal.Text()});
   cut.stoppedEncoding = !cut.bytes;

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/ustring.h"
 #include "tables/language_table.h"
+#include "text/text_load.h"
 
 namespace larkspire {
 
@@ -85,16 +86,6 @@ class TJobList {
 // The jobs of the ticked rows of a check list in a grid.
 std::vector<TConvertJob> JobsOfGrid(const TStringGrid& grid);
 
-// A loaded file as a cut reads it: its bytes as loaded (line breaks
-// normalised), its text, and its lines when split already.
-struct TCutText {
-  std::shared_ptr<const std::string> rawBytes;
-  std::shared_ptr<const UString> text;
-  std::span<const UStringView> lines;
-  // With a lexing: what LexComments gives for the text, when done already.
-  std::optional<TCommentRemoval::TLexed> lexed;
-};
-
 // The one cut: the job's ticked rows cut out of the text, the rest passed
 // through, and the lines encoded by the job's names (the EOF name only when
 // the file ended in a line break). `keepGoing` is asked as the lines go;
@@ -105,8 +96,12 @@ struct TCut {
   // The lines as cut, to be shown.
   std::shared_ptr<TCommentRemoval> removal;
 };
-TCut CutFile(const TConvertJob& job, TCutText text, const TReading& reading, const TCutOptions& options,
-             const std::function<bool()>& keepGoing);
+// `loaded` is the file as loaded for the job (line breaks normalised by
+// its line-break name); `lines` its lines when split already, `lexed` its
+// comments when lexed already by the reading's lexing.
+TCut CutFile(const TConvertJob& job, const std::shared_ptr<const TLoadResult>& loaded,
+             std::span<const UStringView> lines, std::optional<TCommentRemoval::TLexed> lexed,
+             const TReading& reading, const TCutOptions& options, const std::function<bool()>& keepGoing);
 
 // The EOF name the writer is given: a file that does not end in a line
 // break must not gain one, whatever the list's EOF name says.

@@ -75,11 +75,6 @@ TLoadOptions ConvertLoadOptions(UStringView lineBreakName) {
   return options;
 }
 
-TCutText TextOf(const std::shared_ptr<const TLoadResult>& loaded, std::optional<TCommentRemoval::TLexed> lexed) {
-  return {std::shared_ptr<const std::string>(loaded, &loaded->rawBytes),
-          std::shared_ptr<const UString>(loaded, &loaded->text), {}, std::move(lexed)};
-}
-
 // A worker's read of `job`'s file; with `options`, cut too (stopped when
 // `cancel` is set).
 TReadFile ReadAhead(const TConvertJob& job, const TReading& reading, const std::optional<TCutOptions>& options,
@@ -98,7 +93,7 @@ TReadFile ReadAhead(const TConvertJob& job, const TReading& reading, const std::
         LexComments(reading.lexing, reading.markers, SplitLineViews(read.loaded->text), &read.lexed->literalLines);
   }
   if (!options) return read;
-  TCut cut = CutFile(job, TextOf(read.loaded, read.lexed), reading, *options,
+  TCut cut = CutFile(job, read.loaded, {}, read.lexed, reading, *options,
                      [&cancel] { return !cancel.load(std::memory_order_relaxed); });
   if (cut.bytes) read.cut = {read.stamp, read.contentHash, reading, *options, std::move(cut.bytes), {},
                              kNoStagedFolder, std::move(cut.removal)};
@@ -343,7 +338,7 @@ bool TConvertRun::Deliver(std::size_t index) {
     if (Current(read->cut, stamp, reading)) {
       m_waiting = std::move(read->cut);
     } else {
-      TCut cut = CutFile(job, TextOf(read->loaded, std::move(read->lexed)), reading, m_options, [this] {
+      TCut cut = CutFile(job, read->loaded, {}, std::move(read->lexed), reading, m_options, [this] {
         m_form.host.ProcessMessages();
         return m_form.abortFlag == 0;
       });

@@ -58,7 +58,7 @@ void TConvertStaging::StageFiles() {
       job = std::move(m_queue.front());
       m_queue.pop_front();
     }
-    const std::size_t size = job.bytes.size();
+    const std::size_t size = job.bytes->size();
     bool staged = false;
     try {
       if (!opened) {
@@ -66,21 +66,19 @@ void TConvertStaging::StageFiles() {
         OpenFolder();
       }
       // The permission bits the check saw, as a write now would copy them.
-      staged = m_folder && m_folder->Ready() && m_folder->Write(job.folder, job.name, job.bytes, job.permissions);
+      staged = m_folder && m_folder->Ready() && m_folder->Write(job.folder, job.name, *job.bytes, job.permissions);
     } catch (const std::exception&) {
       staged = false;
     }
     // Not staged: held in memory within the budget, else cut again at its
     // turn.
-    std::optional<std::string> back;
-    if (!staged && m_returnedBytes + size <= m_budget) {
-      m_returnedBytes += size;
-      back = std::move(job.bytes);
-    }
+    job.staged = staged;
+    if (!staged && m_returnedBytes + size <= m_budget) m_returnedBytes += size;
+    else job.bytes.reset();
     {
       std::lock_guard lock(m_mutex);
       m_queuedBytes -= size;
-      m_results.push_back({job.job, job.folder, std::move(job.name), staged, std::move(back)});
+      m_results.push_back(std::move(job));
     }
     m_changed.notify_all();
   }
@@ -120,7 +118,7 @@ void TConvertStaging::Stage(std::size_t index) {
   m_staging[index] = 1;
   std::unique_lock lock(m_mutex);
   m_changed.wait(lock, [this] { return m_queuedBytes < kQueuedBytes; });
-  m_queuedBytes += item.bytes.size();
+  m_queuedBytes += item.bytes->size();
   m_queue.push_back(std::move(item));
   // One wake-up for a batch of files, not one for each.
   const bool wake = m_queuedBytes >= kWakeBytes;
@@ -136,7 +134,7 @@ void TConvertStaging::FinishStaging() {
   }
   m_changed.notify_all();
   m_writer.join();
-  for (TStageResult& result : m_results) {
+  for (TStageItem& result : m_results) {
     TPreparedCut& prepared = m_prepared[result.job];
     // Every file a staging folder holds, taken back or not.
     if (result.staged) {
@@ -163,14 +161,6 @@ struct TAheadCut {
   TConvertJob job;
   std::string bytes;
 };
-
-// The check's own text of a file: the convert run would read the same
-// bytes and normalise them by the same line-break name.
-TCutText CheckedText(const TScanInput& input) {
-  const std::shared_ptr<const TLoadResult> loaded = input.loaded;
-  return {std::shared_ptr<const std::string>(loaded, &loaded->rawBytes),
-          std::shared_ptr<const UString>(loaded, &loaded->text), input.lines, std::nullopt};
-}
 
 }  // namespace
 
@@ -211,7 +201,9 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
   });
   if (!whole || jobs.Jobs().size() != 1 || jobs.Jobs()[0].Copies() > 0) return nullptr;
   // Never stopped here: a stopped check takes nothing of it.
-  TCut cut = CutFile(jobs.Jobs()[0], CheckedText(input), {*input.markers, input.lexing}, m_options,
+  // The check's own text: the convert run would read the same bytes and
+  // normalise them by the same line-break name.
+  TCut cut = CutFile(jobs.Jobs()[0], input.loaded, input.lines, std::nullopt, {*input.markers, input.lexing}, m_options,
                      [] { return true; });
   if (!cut.bytes) return nullptr;
   return std::make_shared<TAheadCut>(TAheadCut{std::move(jobs.Jobs()[0]), std::move(*cut.bytes)});
@@ -231,7 +223,9 @@ void TConvertStaging::EndFile(const UString& path, TScanInput& input) {
     prepared.bytes = std::move(ahead->bytes);
   } else {
     if (!m_writer.joinable() && m_held + input.loaded->rawBytes.size() > m_budget) return;
-    prepared.bytes = CutFile(job, CheckedText(input), reading, m_options, [this] { return m_form.abortFlag == 0; }).bytes;
+    prepared.bytes = CutFile(job, input.loaded, input.lines, std::nullopt, reading, m_options,
+                             [this] { return m_form.abortFlag == 0; })
+                         .bytes;
     if (!prepared.bytes) return;
   }
   prepared.stamp = checked->second.stamp;

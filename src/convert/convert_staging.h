@@ -98,19 +98,14 @@ class TConvertStaging final : public TCheckSink {
   void Stage(std::size_t index);
   bool MayStageOnDisk() const;
 
+  // A cut file on its way to the writer thread and back.
   struct TStageItem {
     std::size_t job;
     std::size_t folder;
     std::string name;
     unsigned permissions;
-    std::string bytes;
-  };
-  struct TStageResult {
-    std::size_t job;
-    std::size_t folder;
-    std::string name;
-    bool staged;
     std::optional<std::string> bytes;  // handed back when it could not be staged
+    bool staged = false;
   };
 
   TForm1Controls& m_form;
@@ -138,7 +133,7 @@ class TConvertStaging final : public TCheckSink {
   std::deque<TStageItem> m_queue;
   std::size_t m_queuedBytes = 0;
   bool m_closing = false;
-  std::vector<TStageResult> m_results;
+  std::vector<TStageItem> m_results;
   std::size_t m_returnedBytes = 0;  // the writer's: handed back unstaged
   std::thread m_writer;
   // Files the workers have read and the run's thread has listed.
