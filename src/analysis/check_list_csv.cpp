@@ -243,21 +243,25 @@ constexpr std::size_t kCsvFields = 14;
 // every field is quoted; elsewhere a comma at the end of the line gives an
 // empty last field. Nullopt with `reason` set when the line is no row of
 // such fields.
-std::optional<std::vector<std::string>> ReadLine(std::string_view bytes, std::size_t& at, UString& reason) {
+bool ReadLine(std::string_view bytes, std::size_t& at, std::vector<std::string>& fields, std::size_t& count,
+              UString& reason) {
   namespace msg = messages;
   const auto field = [](std::size_t number) { return IntToStr(static_cast<std::int64_t>(number)); };
-  std::vector<std::string> fields;
+  // The fields' strings are kept from line to line, with their room.
+  count = 0;
   bool allQuoted = true;
   for (;;) {
-    std::string text;
+    if (fields.size() == count) fields.emplace_back();
+    std::string& text = fields[count];
+    text.clear();
     const bool quoted = at < bytes.size() && bytes[at] == '"';
     if (quoted) {
       ++at;
       for (;;) {
         const std::size_t quote = bytes.find('"', at);
         if (quote == std::string_view::npos) {
-          reason = FormatMessage(msg::kCsvNoClosingQuote, {field(fields.size() + 1)});
-          return std::nullopt;
+          reason = FormatMessage(msg::kCsvNoClosingQuote, {field(count + 1)});
+          return false;
         }
         text.append(bytes.substr(at, quote - at));
         at = quote + 1;
@@ -268,39 +272,41 @@ std::optional<std::vector<std::string>> ReadLine(std::string_view bytes, std::si
         }
         break;
       }
-      if (text.find_first_of("\r\n") != std::string::npos) {
-        reason = FormatMessage(msg::kCsvLineBreakInField, {field(fields.size() + 1)});
-        return std::nullopt;
+      // Two scans of the field: find_first_of asks the set for each byte.
+      if (text.find('\n') != std::string::npos || text.find('\r') != std::string::npos) {
+        reason = FormatMessage(msg::kCsvLineBreakInField, {field(count + 1)});
+        return false;
       }
     } else {
-      const std::size_t stop = std::min(bytes.find_first_of(",\r\n", at), bytes.size());
+      std::size_t stop = at;
+      while (stop < bytes.size() && bytes[stop] != ',' && bytes[stop] != '\r' && bytes[stop] != '\n') ++stop;
       text.assign(bytes.substr(at, stop - at));
       if (text.find('"') != std::string::npos) {
-        reason = FormatMessage(msg::kCsvQuoteInField, {field(fields.size() + 1)});
-        return std::nullopt;
+        reason = FormatMessage(msg::kCsvQuoteInField, {field(count + 1)});
+        return false;
       }
       at = stop;
     }
     const bool exportComma =
-        !quoted && text.empty() && allQuoted && !fields.empty() && (at >= bytes.size() || bytes[at] != ',');
-    if (!exportComma) fields.push_back(std::move(text));
+        !quoted && text.empty() && allQuoted && count > 0 && (at >= bytes.size() || bytes[at] != ',');
+    if (!exportComma) ++count;
     allQuoted = allQuoted && quoted;
     if (at < bytes.size() && bytes[at] == ',') {
       ++at;
       continue;
     }
     // The end of the line: LF, CR LF, or the end of the file.
-    if (at >= bytes.size()) return fields;
+    if (at >= bytes.size()) return true;
     if (bytes[at] == '\n') {
       ++at;
-      return fields;
+      return true;
     }
     if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
       at += 2;
-      return fields;
+      return true;
     }
-    reason = FormatMessage(msg::kCsvTextAfterField, {field(fields.size())});
-    return std::nullopt;
+    reason = FormatMessage(msg::kCsvTextAfterField, {field(count)});
+    return false;
   }
 }
 
@@ -309,7 +315,7 @@ bool IsNumber(UStringView text) {
 }
 
 // What is wrong with a data row; empty when nothing is.
-UString RowFault(const TCheckListCsvRow& row) {
+UString RowFault(const std::array<UString, kCsvFields>& row) {
   namespace msg = messages;
   // Column c of the grid is row[c - 1].
   const auto cell = [&row](int col) -> const UString& { return row[static_cast<std::size_t>(col - 1)]; };
@@ -326,36 +332,37 @@ UString RowFault(const TCheckListCsvRow& row) {
 
 }  // namespace
 
-std::optional<std::vector<TCheckListCsvRow>> ReadCheckListCsv(std::string_view bytes, TCheckListCsvError& error) {
+bool ReadCheckListCsv(std::string_view bytes, TStringGrid& grid, TCheckListCsvError& error) {
   const bool utf8 = bytes.starts_with("\xEF\xBB\xBF");
   if (utf8) bytes.remove_prefix(3);
-  const auto decode = [utf8](const std::string& field) { return utf8 ? DecodeUtf8(field) : DecodeCp932(field); };
-  std::vector<TCheckListCsvRow> rows;
-  // A row per line at most: the rows are never moved while the list grows.
-  rows.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  // A row per line at most, made once.
+  grid.SetRowCount(static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 2);
+  std::vector<std::string> fields;
+  std::size_t count = 0;
+  std::array<UString, kCsvFields> row;
+  TCellValue cells[kCheckListColumns];
+  int rows = 0;
   std::size_t at = 0;
   bool emptyRowSeen = false;
   for (int line = 1; at < bytes.size(); ++line) {
     error.line = line;
     if (emptyRowSeen) {
       error.reason = messages::kCsvRowAfterEmptyRow;
-      return std::nullopt;
+      return false;
     }
-    auto fields = ReadLine(bytes, at, error.reason);
-    if (!fields) return std::nullopt;
+    if (!ReadLine(bytes, at, fields, count, error.reason)) return false;
     // A spreadsheet keeps the export's empty last column.
-    if (fields->size() == kCsvFields + 1 && fields->back().empty()) fields->pop_back();
-    if (fields->size() != kCsvFields) {
-      error.reason = FormatMessage(messages::kCsvFieldCount, {IntToStr(static_cast<std::int64_t>(fields->size()))});
-      return std::nullopt;
+    if (count == kCsvFields + 1 && fields[kCsvFields].empty()) --count;
+    if (count != kCsvFields) {
+      error.reason = FormatMessage(messages::kCsvFieldCount, {IntToStr(static_cast<std::int64_t>(count))});
+      return false;
     }
-    TCheckListCsvRow row;
-    for (std::size_t i = 0; i < kCsvFields; ++i) row[i] = decode((*fields)[i]);
+    for (std::size_t i = 0; i < kCsvFields; ++i) row[i] = utf8 ? DecodeUtf8(fields[i]) : DecodeCp932(fields[i]);
     if (line == 1) {
       for (std::size_t i = 0; i < kCsvFields; ++i) {
         if (row[i] != kCheckListHeaders[i + 1]) {
           error.reason = messages::kCsvNotHeader;
-          return std::nullopt;
+          return false;
         }
       }
       continue;
@@ -365,29 +372,21 @@ std::optional<std::vector<TCheckListCsvRow>> ReadCheckListCsv(std::string_view b
       continue;
     }
     error.reason = RowFault(row);
-    if (!error.reason.empty()) return std::nullopt;
-    rows.push_back(std::move(row));
+    if (!error.reason.empty()) return false;
+    // Each row in one write: cell by cell, a row is rebuilt fifteen times.
+    ++rows;
+    const TIntText number(rows);
+    cells[0] = {colNo, number.View()};
+    for (int col = 1; col < kCheckListColumns; ++col) cells[col] = {col, row[static_cast<std::size_t>(col - 1)]};
+    grid.SetCells(rows, cells);
   }
   if (bytes.empty()) {
     error = {1, messages::kCsvNoHeader};
-    return std::nullopt;
+    return false;
   }
+  grid.SetRowCount(rows + 2);
   error = {};
-  return rows;
-}
-
-void FillCheckList(TStringGrid& grid, const std::vector<TCheckListCsvRow>& rows) {
-  ClearCheckList(grid);
-  grid.SetRowCount(static_cast<int>(rows.size()) + 2);
-  // Each row in one write: cell by cell, a row is rebuilt fifteen times.
-  TCellValue cells[kCheckListColumns];
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const int row = static_cast<int>(i) + 1;
-    const TIntText number(row);
-    cells[0] = {colNo, number.View()};
-    for (int col = 1; col < kCheckListColumns; ++col) cells[col] = {col, rows[i][static_cast<std::size_t>(col - 1)]};
-    grid.SetCells(row, cells);
-  }
+  return true;
 }
 
 }  // namespace larkspire

@@ -62,8 +62,6 @@ class TCheckListCsvStream final : public TCheckSink {
 // The whole CSV text at once.
 std::string CheckListCsv(const TStringGrid& grid);
 
-// One data row of a check list read back: columns 1 to 14.
-using TCheckListCsvRow = std::array<UString, 14>;
 // Why a list was not read: the line (from 1) and what is wrong with it.
 struct TCheckListCsvError {
   int line = 0;
@@ -74,12 +72,10 @@ struct TCheckListCsvError {
 // back: the 14 headers on the first line, fields in double quotes or bare
 // where they hold no comma, quote or line break, the trailing comma optional, CR LF or LF line breaks, cp932 or UTF-8
 // after a byte-order mark, the empty last row optional. Data rows name a
-// file and hold numbers where the list does. Nullopt with `error` set for
-// anything else.
-std::optional<std::vector<TCheckListCsvRow>> ReadCheckListCsv(std::string_view bytes, TCheckListCsvError& error);
-
-// Replaces the list of `grid` by `rows`, numbered from 1, with the empty
-// last row a check run leaves.
-void FillCheckList(TStringGrid& grid, const std::vector<TCheckListCsvRow>& rows);
+// file and hold numbers where the list does.
+// Read into the rows of `grid` (fresh, of the list's columns) from 1 on,
+// numbered, with the empty last row a check run leaves. False with `error`
+// set for anything else; the grid then holds what was read before.
+bool ReadCheckListCsv(std::string_view bytes, TStringGrid& grid, TCheckListCsvError& error);
 
 }  // namespace larkspire

@@ -81,39 +81,50 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
   std::string bytes;
   if (!FileExists(path) || !ReadFileBytes(path, bytes, kListLimit))
     return Refuse(form, FormatMessage(msg::kListUnreadable, {pathText}) + u"\n" + PathToText(ErrnoText(errno)));
+  // Read aside: a list refused changes nothing.
+  TStringGrid& grid = form.StringGrid1;
+  TStringGrid read(u"", grid.ColCount(), 2);
   TCheckListCsvError error;
-  const auto rows = ReadCheckListCsv(bytes, error);
-  if (!rows)
+  if (!ReadCheckListCsv(bytes, read, error))
     return Refuse(form, FormatMessage(msg::kListBadLine, {pathText, IntToStr(error.line), error.reason}));
+  const int rowCount = read.RowCount() - 2;
 
   const UString source = form.Edit1.Text();
   // Every row first, then every file: nothing is taken from a list that
   // names a single file it must not.
   TBelowFolder belowSource(source);
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    const UString& file = (*rows)[i][colFile - 1];
-    if (i > 0 && file == (*rows)[i - 1][colFile - 1]) continue;
+  UStringView previous;
+  for (int row = 1; row <= rowCount; ++row) {
+    const UStringView file = read.CellView(colFile, row);
+    if (row > 1 && file == previous) continue;
+    previous = file;
     if (!belowSource(file))
-      return Refuse(form, FormatMessage(msg::kListOutsideSource, {pathText, IntToStr(static_cast<std::int64_t>(i) + 2), file}));
+      return Refuse(form, FormatMessage(msg::kListOutsideSource, {pathText, IntToStr(row + 1), UString(file)}));
   }
-  const UString* previous = nullptr;
-  for (const TCheckListCsvRow& row : *rows) {
-    const UString& file = row[colFile - 1];
-    if (previous && *previous == file) continue;
-    previous = &file;
+  previous = {};
+  for (int row = 1; row <= rowCount; ++row) {
+    const UStringView file = read.CellView(colFile, row);
+    if (row > 1 && file == previous) continue;
+    previous = file;
     const FileStamp stamp = GetFileStamp(TextToPath(file));
     const UString size = stamp.exists ? IntToStr(stamp.size) : UString();
     const UString time = stamp.exists ? PathToText(FileAgeText(stamp)) : UString();
-    if (!stamp.regular || row[colModified - 1] != time || row[colSize - 1] != size)
-      return Refuse(form, FormatMessage(msg::kListStale, {file, time, size}));
+    if (!stamp.regular || read.CellView(colModified, row) != time || read.CellView(colSize, row) != size)
+      return Refuse(form, FormatMessage(msg::kListStale, {UString(file), time, size}));
   }
 
-  FillCheckList(form.StringGrid1, *rows);
+  // The header stays the window's, and an empty list leaves row 1's number
+  // as emptying the list does.
+  UStringView header[kCheckListColumns];
+  const std::size_t headers = grid.RowViews(0, header, kCheckListColumns);
+  for (std::size_t col = 0; col < headers; ++col) read.SetCell(static_cast<int>(col), 0, header[col]);
+  if (rowCount == 0) read.SetCell(colNo, 1, grid.CellView(colNo, 1));
+  grid.TakeRows(read);
   // What the check read of each file is not known; the times and sizes
   // above are what the convert run compares.
   form.checkedFiles.clear();
   form.listSafeLexing = form.SafeLexing();
-  form.Log(FormatMessage(msg::kListLoaded, {pathText, IntToStr(static_cast<std::int64_t>(rows->size()))}));
+  form.Log(FormatMessage(msg::kListLoaded, {pathText, IntToStr(rowCount)}));
   return true;
 }
 

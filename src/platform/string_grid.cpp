@@ -154,6 +154,16 @@ int TStringGrid::PlaceOf(int row) const {
   return static_cast<int>(m_placeOf[static_cast<std::size_t>(row)]);
 }
 
+void TStringGrid::TakeRows(TStringGrid& other) {
+  std::swap(m_store, other.m_store);
+  std::swap(m_rowCountValue, other.m_rowCountValue);
+  ResetRowOrder();
+  other.ResetRowOrder();
+  m_topRow = std::clamp(m_topRow, FixedRows, std::max(FixedRows, RowCount() - 1));
+  Notify(ChangeKind::Rows);
+  Notify(ChangeKind::Text);
+}
+
 void TStringGrid::ResetRowOrder() {
   const bool wasSorted = m_sortCol >= 0 || !m_rowAt.empty();
   m_rowAt = {};

@@ -118,6 +118,10 @@ class TStringGrid : public TControl {
   void SortRows(int col, bool ascending, TSortKey key, int end);
   // Back to the stored order.
   void ResetRowOrder();
+  // Takes every row of `other` (a grid of as many columns) in place of its
+  // own, the header row too, shown in stored order; `other` gets the rows
+  // this grid held.
+  void TakeRows(TStringGrid& other);
   // The column of the last sort, -1 when shown in the stored order.
   int SortColumn() const { return m_sortCol; }
   bool SortAscending() const { return m_sortAscending; }

@@ -191,12 +191,8 @@ TEST_F(CsvReadTest, WhatTheExportWroteAndItsSpreadsheetFormsReadBackTheSameGrid)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TCheckListCsvError error;
-    const auto rows = ReadCheckListCsv(c.bytes, error);
-    ASSERT_TRUE(rows) << error.line << ": " << ToUtf8(error.reason);
     TStringGrid read{u"StringGrid1", kCheckListColumns, 2};
-    read.SetCell(colNo, 5, u"5");  // left from an earlier, longer list
-    read.SetRowCount(7);
-    FillCheckList(read, *rows);
+    ASSERT_TRUE(ReadCheckListCsv(c.bytes, read, error)) << error.line << ": " << ToUtf8(error.reason);
     EXPECT_EQ(Cells(read), Cells(grid));
   }
 }
@@ -229,7 +225,8 @@ TEST_F(CsvReadTest, AnythingElseIsRefusedNamingTheLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TCheckListCsvError error;
-    EXPECT_FALSE(ReadCheckListCsv(c.bytes, error));
+    TStringGrid read{u"StringGrid1", kCheckListColumns, 2};
+    EXPECT_FALSE(ReadCheckListCsv(c.bytes, read, error));
     EXPECT_EQ(error.line, c.line);
     EXPECT_EQ(ToUtf8(error.reason), ToUtf8(c.reason));
   }
