@@ -30,10 +30,14 @@ TListedRow ListedRowOf(std::span<const TCellValue> cells);
 // a second press of the check button, after which no Row or EndFile
 // comes (a row left unfinished stays in the grid) and Finish still does.
 // While a sink is given, the grid keeps only the header, the count of
-// rows and an unfinished last row.
+// rows and an unfinished last row, unless the sink leaves the rows there.
 class TCheckSink {
  public:
   virtual ~TCheckSink() = default;
+
+  // True when the grid is to hold every row as without a sink, each row
+  // then handed over as the grid holds it.
+  virtual bool LeavesRowsInGrid() const { return false; }
 
   // True when Ahead does work: the run then walks every file's lines ahead
   // on a worker, even with one worker.

@@ -320,9 +320,11 @@ class TOpenRow {
  public:
   // With `sink`, each committed row goes there instead of the grid.
   using TRowSink = std::function<void(std::span<const TCellValue>, const TListedRow&)>;
-  TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers, const TRowSink* sink)
+  // With `keepRows` as well, the grid keeps each row it hands over.
+  TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers, const TRowSink* sink,
+           bool keepRows = false)
       : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine),
-        m_sink(sink && *sink ? sink : nullptr) {}
+        m_sink(sink && *sink ? sink : nullptr), m_keepRows(keepRows) {}
 
   void Apply(const TRowStep& step) {
     switch (step.kind) {
@@ -442,7 +444,7 @@ class TOpenRow {
   // stopped walk left it unfinished) is completed in the grid first, so
   // the sink sees what the grid would hold, and is emptied again.
   void Hand(int row, std::span<const TCellValue> named) {
-    if (m_grid.RowIsBlank(row) && m_written) {
+    if (!m_keepRows && m_grid.RowIsBlank(row) && m_written) {
       (*m_sink)(named, Facts());
       return;
     }
@@ -454,7 +456,7 @@ class TOpenRow {
     for (std::size_t col = 0; col < held; ++col) whole[col] = {static_cast<int>(col), views[col]};
     const std::span<const TCellValue> cells(whole, held);
     (*m_sink)(cells, ListedRowOf(cells));
-    m_grid.ClearCells(row, row + 1, 0);
+    if (!m_keepRows) m_grid.ClearCells(row, row + 1, 0);
   }
 
   TStringGrid& m_grid;
@@ -462,6 +464,7 @@ class TOpenRow {
   const UString m_pair;
   const UString& m_single;
   const TRowSink* m_sink;
+  bool m_keepRows;
   bool m_written = false, m_noComment = false, m_hasEnd = false;
   TCheck m_check = TCheck::Unset;
   int m_line = 0, m_pos = 0, m_endLine = 0, m_endPos = 0;
@@ -504,7 +507,7 @@ void ApplyRowSteps(TForm1Controls& form, TCheckSink* sink, const TFileFacts& fac
   const TOpenRow::TRowSink handRow = [sink](std::span<const TCellValue> cells, const TListedRow& row) {
     sink->Row(cells, row);
   };
-  TOpenRow open(form.StringGrid1, facts, markers, sink ? &handRow : nullptr);
+  TOpenRow open(form.StringGrid1, facts, markers, sink ? &handRow : nullptr, sink && sink->LeavesRowsInGrid());
   for (const TRowStep& step : steps) {
     open.Apply(step);
     if (pump && step.kind == TRowStep::Kind::Commit) form.host.ProcessMessages();

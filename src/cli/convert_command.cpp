@@ -91,12 +91,12 @@ std::string ListConflict(const TParsedArgs& args) {
   return {};
 }
 
-// Nobody sees the list between the check and the convert: neither written
-// (--csv) nor read (--list), nor marked by the bulk flags. Then the check
-// stages the files for the convert instead of filling the list.
-bool ConvertsStaged(const TParsedArgs& args, const TCommonOptions& options) {
-  if (args.Value(kOptList.name) || options.csv) return false;
-  return std::ranges::none_of(kBulkFlags, [&args](const TBulkFlag& flag) { return args.Flag(flag.option->name); });
+// The list is written (--csv) or marked by the bulk flags after the check:
+// the grid must hold it, and the files cut during the check are taken for
+// the jobs the marking left as they were.
+bool ListNeeded(const TParsedArgs& args, const TCommonOptions& options) {
+  return options.csv ||
+         std::ranges::any_of(kBulkFlags, [&args](const TBulkFlag& flag) { return args.Flag(flag.option->name); });
 }
 
 void SetStateFlags(TForm1& form, const TParsedArgs& args) {
@@ -134,13 +134,16 @@ int RunConvertCommand(const TParsedArgs& parsed) {
 
   TCliSession session(options);
   TForm1& form = session.Form();
+  // A convert that follows its check at once cuts the files during the
+  // check, unless it converts by a list saved before.
   std::optional<TConvertStaging> staging;
-  if (ConvertsStaged(args, options)) {
+  if (!args.Value(kOptList.name)) {
     // These boxes shape the cut, which then happens during the check; the
     // check itself reads none of them.
     SetStateFlags(form, args);
     staging.emplace(form);
     staging->StageOnDisk();
+    if (ListNeeded(args, options)) staging->LeaveRowsInGrid();
   }
   if (!MakeList(session, args, staging ? &*staging : nullptr)) return FinishRun(session, options, false);
   if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return FinishRun(session, options, false);

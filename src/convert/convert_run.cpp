@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -114,15 +115,17 @@ std::size_t Weight(const TReadFile& read) {
 // workers, then each job delivered in list order on the run's thread.
 class TConvertRun {
  public:
-  // The jobs from `staging` when given (with what the check made of
-  // them), else from the grid.
+  // The jobs from the stream of `staging` when it took the rows (with what
+  // the check made of them), else from the grid, with what `staging`, when
+  // given, made of the jobs that are still the same.
   TConvertRun(TForm1Controls& form, const TRunLayout& layout, TConvertStaging* staging)
-      : m_form(form), m_grid(form.StringGrid1), m_layout(layout), m_folders(m_layout.folders), m_staging(staging),
-        m_jobs(staging ? staging->Jobs() : m_gridJobs), m_prepared(staging ? staging->Prepared() : m_gridPrepared) {
-    if (!staging) {
-      m_gridJobs = JobsOfGrid(m_grid);
-      m_gridPrepared.resize(m_gridJobs.size());
-    }
+      : m_form(form), m_grid(form.StringGrid1), m_layout(layout), m_folders(m_layout.folders),
+        m_stream(staging && !staging->LeavesRowsInGrid() ? staging : nullptr), m_staging(staging),
+        m_jobs(m_stream ? staging->Jobs() : m_gridJobs), m_prepared(m_stream ? staging->Prepared() : m_gridPrepared) {
+    if (m_stream) return;
+    m_gridJobs = JobsOfGrid(m_grid);
+    m_gridPrepared.resize(m_gridJobs.size());
+    if (staging) TakePrepared(*staging);
   }
   // Workers still cutting stop at their next line.
   ~TConvertRun() { m_cancel = true; }
@@ -135,10 +138,12 @@ class TConvertRun {
   // False after the refusal's message.
   bool OthersAllowed();
   // Nothing is listed.
-  bool ListEmpty() const { return m_staging ? m_staging->Empty() : CheckListIsEmpty(m_grid); }
+  bool ListEmpty() const { return m_stream ? m_stream->Empty() : CheckListIsEmpty(m_grid); }
   TConvertResult Run();
 
  private:
+  // The cuts `staging` made for jobs the grid still has, unchanged.
+  void TakePrepared(TConvertStaging& staging);
   // The refusal of `rules`, if any, as a log line and a box: false then.
   bool Allowed(const std::optional<TRefusal>& refusal);
   // The rules on the files of every listed row.
@@ -185,6 +190,9 @@ class TConvertRun {
   TStringGrid& m_grid;
   const TRunLayout m_layout;
   const TRunFolders& m_folders;
+  // The staging that took the check's rows, or null; and the staging
+  // whose cuts the run may take, or null.
+  TConvertStaging* m_stream;
   TConvertStaging* m_staging;
   std::vector<TConvertJob> m_gridJobs;
   std::vector<TPreparedCut> m_gridPrepared;
@@ -237,6 +245,17 @@ TConvertResult TConvertRun::Run() {
   }
 }
 
+void TConvertRun::TakePrepared(TConvertStaging& staging) {
+  std::unordered_map<UStringView, std::size_t> made;
+  for (std::size_t i = 0; i < staging.Jobs().size(); ++i)
+    if (staging.Prepared()[i].Made()) made.emplace(staging.Jobs()[i].path, i);
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    const auto found = made.find(m_jobs[i].path);
+    if (found != made.end() && staging.Jobs()[found->second] == m_jobs[i])
+      m_prepared[i] = std::move(staging.Prepared()[found->second]);
+  }
+}
+
 bool TConvertRun::Allowed(const std::optional<TRefusal>& refusal) {
   if (!refusal) return true;
   const UString text = RefusalText(*refusal);
@@ -246,7 +265,7 @@ bool TConvertRun::Allowed(const std::optional<TRefusal>& refusal) {
 }
 
 TWriteRules TConvertRun::WriteRules() const {
-  return m_staging ? TWriteRules(m_layout, m_staging->ListedFiles()) : TWriteRules(m_layout, m_grid);
+  return m_stream ? TWriteRules(m_layout, m_stream->ListedFiles()) : TWriteRules(m_layout, m_grid);
 }
 
 bool TConvertRun::TargetsAllowed() {

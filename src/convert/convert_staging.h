@@ -57,6 +57,11 @@ class TConvertStaging final : public TCheckSink {
   // and without this call, they are held in memory). Call before the check
   // run it is the sink of.
   void StageOnDisk();
+  // The grid keeps every row as well (the list is to be shown, marked or
+  // written after the check): the convert run then takes its jobs from the
+  // grid, and the cuts made here for the jobs that are still the same.
+  void LeaveRowsInGrid() { m_leaveRows = true; }
+  bool LeavesRowsInGrid() const override { return m_leaveRows; }
   // Waits for the files being staged: called once the check has ended.
   void FinishStaging();
   // The run has made the destination folder its own: it stays.
@@ -114,6 +119,7 @@ class TConvertStaging final : public TCheckSink {
   std::size_t m_budget;
   std::size_t m_cutAheadLead;
   std::size_t m_held = 0;
+  bool m_leaveRows = false;
   TJobList m_jobs;
   std::vector<TPreparedCut> m_prepared;  // one per job
   std::vector<char> m_staging;           // one per job: with the writer thread

@@ -10,6 +10,7 @@
 #include <map>
 #include <tuple>
 
+#include "analysis/check_list_csv.h"
 #include "convert/convert_run.h"
 #include "convert/convert_staging.h"
 #include "forms/messages.h"
@@ -55,9 +56,11 @@ class StagedConvert : public ::testing::TestWithParam<std::tuple<int, bool, bool
 
   // The check with staging, `between` after it, then the staged run; the
   // staging is gone when this returns.
-  TConvertResult Staged(const std::function<void()>& between = {}, std::size_t budget = kStagedBytesBudget) {
+  TConvertResult Staged(const std::function<void()>& between = {}, std::size_t budget = kStagedBytesBudget,
+                        bool leaveRows = false) {
     TConvertStaging staging(form, budget, std::get<2>(GetParam()) ? 0 : SIZE_MAX);
     if (OnDisk()) staging.StageOnDisk();
+    if (leaveRows) staging.LeaveRowsInGrid();
     form.RunCheck(&staging);
     if (between) between();
     if (form.abortFlag != 0) return TConvertResult::Aborted;
@@ -137,6 +140,22 @@ TEST_P(StagedConvert, BoxesChangedBetweenCheckAndRunApplyToEveryFile) {
     form.CheckBox11.SetChecked(false);
     form.CheckBox10.SetChecked(true);
     ExpectSame(Take(Staged(tick, budget)), trimmed);
+  }
+}
+
+TEST_P(StagedConvert, WithTheRowsLeftInTheGridTheRunTakesTheCutsOfJobsStillTheSame) {
+  // The list stays in the grid (to be written or marked after the check);
+  // a bulk box then unticks the "//" rows of every file.
+  const auto untick = [this] { form.CheckBox2.Click(); };
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked);
+    form.CheckBox2.SetChecked(true);
+    const Outcome held = Take(Held(marked ? untick : std::function<void()>()));
+    ASSERT_EQ(held.result, TConvertResult::Finished);
+    form.CheckBox2.SetChecked(true);
+    const std::string list = CheckListCsv(form.StringGrid1);
+    ExpectSame(Take(Staged(marked ? untick : std::function<void()>(), kStagedBytesBudget, true)), held);
+    EXPECT_EQ(CheckListCsv(form.StringGrid1), list);
   }
 }
 
