@@ -12,7 +12,12 @@
 // scrolled to its last row, done about once a second (and how many; none
 // in a run shorter than a second).
 //
-//   larkspire-window-bench SOURCE_FOLDER [ROUNDS]
+// With DESTINATION_FOLDER, the last round's list is then converted there by
+// the convert button's click, and a third line follows:
+//
+//   convert SECONDS
+//
+//   larkspire-window-bench SOURCE_FOLDER [ROUNDS [DESTINATION_FOLDER]]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -96,7 +101,7 @@ class LatencyProbe {
 int main(int argc, char** argv) {
   larkspire::TuneAllocator();
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s SOURCE_FOLDER [ROUNDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SOURCE_FOLDER [ROUNDS [DESTINATION_FOLDER]]\n", argv[0]);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -123,6 +128,16 @@ int main(int argc, char** argv) {
     std::printf("%.3f %d\n", static_cast<double>(timer.nsecsElapsed()) / 1e9, forms->form1.StringGrid1.RowCount() - 2);
     probe.Print();
     std::fflush(stdout);
+  }
+  if (argc > 3) {
+    forms->form1.Edit2.SetText(larkspire::PathToText(argv[3]));
+    auto* convert = windows.main.findChild<QPushButton*>(QStringLiteral("BitBtn4"));
+    QElapsedTimer timer;
+    timer.start();
+    convert->click();
+    windows.main.Grid()->SyncNow();
+    QCoreApplication::processEvents();
+    std::printf("convert %.3f\n", static_cast<double>(timer.nsecsElapsed()) / 1e9);
   }
   return 0;
 }

@@ -2,7 +2,8 @@
 # Times a check run started in the window (offscreen platform, the check
 # button clicked, the view showing every row) against `larkspire-cli check`
 # on the same tree, best of ROUNDS (default 3) each, and prints the ratio
-# (target: at most 1.2x). For each window round it prints too how responsive
+# (target: at most 1.2x); then the same for a convert: the window's check
+# and convert clicks against `larkspire-cli convert`. For each window round it prints too how responsive
 # the window stayed (the gaps of a 5 ms timer during the run: largest, 99th
 # and 50th percentile), the longest forced repaint of the grid and the
 # window's peak memory.
@@ -77,3 +78,24 @@ window_rows=$(head -1 "$work/times" | cut -d' ' -f2)
 [ "$cli_rows" -eq "$window_rows" ] || echo "warning: the CLI listed $cli_rows rows, the window $window_rows" >&2
 printf 'best: larkspire-cli check %.3fs, window %.3fs, ratio %.2fx (target <= 1.2x), %d rows\n' \
   "$best_cli" "$best_window" "$(echo "$best_window / $best_cli" | bc -l)" "$window_rows"
+
+# The convert: a fresh window checks and converts, against the CLI's
+# convert (its check and convert) on the same tree.
+best_cli_convert="" best_window_convert=""
+for round in $(seq "$rounds"); do
+  rm -rf "$work/out"
+  t0=$(now)
+  "$cli" convert "$tree" "$work/out" >/dev/null 2>&1
+  t1=$(now)
+  t=$(echo "$t1 - $t0" | bc -l)
+  if [ -z "$best_cli_convert" ] || [ "$(echo "$t < $best_cli_convert" | bc -l)" -eq 1 ]; then best_cli_convert=$t; fi
+  rm -rf "$work/out"
+  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$window" "$tree" 1 "$work/out" >"$work/convert.out" 2>/dev/null
+  check=$(head -1 "$work/convert.out" | cut -d' ' -f1)
+  convert=$(sed -n 's/^convert //p' "$work/convert.out")
+  w=$(echo "$check + $convert" | bc -l)
+  echo "round $round: larkspire-cli convert $(printf '%.3f' "$t")s; window check $(printf '%.3f' "$check")s + convert $(printf '%.3f' "$convert")s"
+  if [ -z "$best_window_convert" ] || [ "$(echo "$w < $best_window_convert" | bc -l)" -eq 1 ]; then best_window_convert=$w; fi
+done
+printf 'best: larkspire-cli convert %.3fs, window check and convert %.3fs, ratio %.2fx (target <= 1.2x)\n' \
+  "$best_cli_convert" "$best_window_convert" "$(echo "$best_window_convert / $best_cli_convert" | bc -l)"
