@@ -32,15 +32,33 @@ std::string TRealPaths::Of(const std::string& path) {
   if (folder.empty() || name.empty() || name == "." || name == "..") {
     return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
   }
-  auto found = m_folders.find(folder);
-  if (found == m_folders.end()) {
-    std::string real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec).string();
-    found = m_folders.emplace(folder, TFolder{WithDelimiter(real), 0, TFolder::TKnown::nothing, {}}).first;
-  }
-  std::string real = found->second.real + name;
+  TFolder& resolved = Folder(folder);
+  std::string real = resolved.real + name;
   // Only a link at the end needs more than the folder's resolution.
-  if (IsLink(found->second, name)) real = std::filesystem::weakly_canonical(real, ec).string();
+  if (IsLink(resolved, name)) real = std::filesystem::weakly_canonical(real, ec).string();
   return real;
+}
+
+TRealPaths::TFolder& TRealPaths::Folder(const std::string& folder) {
+  if (const auto found = m_folders.find(folder); found != m_folders.end()) return found->second;
+  const std::string parent = ExtractFileDir(folder);
+  const std::string name = ExtractFileName(folder);
+  if (!parent.empty() && parent != folder && !name.empty() && name != "." && name != "..") {
+    TFolder& above = Folder(parent);
+    if (above.missing) {
+      TFolder missing{above.real + name + "/", 0, TFolder::TKnown::listing, {}, true};
+      return m_folders.emplace(folder, std::move(missing)).first->second;
+    }
+  }
+  std::error_code ec;
+  const std::string real = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec).string();
+  TFolder made{WithDelimiter(real), 0, TFolder::TKnown::nothing, {}, false};
+  struct stat st {};
+  if (!ec && ::stat(real.c_str(), &st) != 0 && errno == ENOENT) {
+    made.missing = true;
+    made.known = TFolder::TKnown::listing;
+  }
+  return m_folders.emplace(folder, std::move(made)).first->second;
 }
 
 bool TRealPaths::IsLink(TFolder& folder, const std::string& name) {

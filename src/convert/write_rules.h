@@ -30,8 +30,12 @@ class TRealPaths {
     int lookups = 0;
     enum class TKnown { nothing, listing, perName } known = TKnown::nothing;
     TFolderLinks links;
+    bool missing = false;  // not there: it holds no links, nor do its subfolders
   };
   bool IsLink(TFolder& folder, const std::string& name);
+  // The folder's resolution, made once: a folder inside a missing one is
+  // missing too, and resolves without asking the file system.
+  TFolder& Folder(const std::string& folder);
 
   std::unordered_map<std::string, TFolder> m_folders;
 };
