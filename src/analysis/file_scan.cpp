@@ -441,8 +441,9 @@ class TOpenRow {
   }
 
   // Hands a committed row to the sink. A row begun before (an earlier,
-  // stopped walk left it unfinished) is completed in the grid first, so
-  // the sink sees what the grid would hold, and is emptied again.
+  // stopped walk left it unfinished), or every row when the grid keeps
+  // them, is put into the grid first, so the sink sees what the grid
+  // holds; unless kept, it is emptied again.
   void Hand(int row, std::span<const TCellValue> named) {
     if (!m_keepRows && m_grid.RowIsBlank(row) && m_written) {
       (*m_sink)(named, Facts());

@@ -29,10 +29,11 @@ enum class TConvertResult {
 TConvertResult ConvertRun(TForm1Controls& form);
 
 class TConvertStaging;
-// The same run over the files a check run staged (convert_staging.h)
-// instead of the grid's rows: the same start checks, refusals, log lines,
-// writes and ends, with the files cut during the check written from there
-// while they still have the stamp the check read.
+// The same run after a check run that `staging` followed
+// (convert_staging.h): the jobs from its stream, or from the grid when it
+// left the rows there, and the files it cut during the check placed from
+// there while they are still current. The same start checks, refusals,
+// log lines, writes and ends as ConvertRun.
 TConvertResult ConvertStaged(TForm1Controls& form, TConvertStaging& staging);
 
 // BitBtn5Click: sets the abort flag, nothing else.

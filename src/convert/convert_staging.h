@@ -1,14 +1,14 @@
 #pragma once
-// A convert run that follows its check run at once, with nobody to look at
-// the list in between (the command line without a list to write or read):
-// the check hands its rows and files here instead of filling the grid, and
-// each file is cut and encoded while the check still holds its text.
-// Nothing is put in place while the check runs: a cut file waits in memory
-// or, on a writer thread, in a hidden staging folder in the destination
-// folder (never inside the source tree). ConvertStaged (convert_run.h) then
-// puts the files in place as the convert run would write them from the
-// full list; whatever it did not take is removed again, with the folders
-// made for it.
+// The staging: the check sink of a convert that follows its check run at
+// once (the command line without --list). It makes the jobs from the rows
+// as they come and cuts each file while the check still holds its text;
+// the rows go here instead of the grid, or the grid keeps them as well
+// when the list is written or marked after the check. Nothing is put in
+// place while the check runs: a cut file waits in memory or, on a writer
+// thread, in a hidden staging folder in the destination folder (never
+// inside the source tree). The convert run (ConvertStaged) then delivers
+// the jobs, taking each cut that is still current; whatever it did not
+// take is removed again, with the folders made for it.
 
 #include <atomic>
 #include <condition_variable>
