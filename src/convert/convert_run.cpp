@@ -169,9 +169,10 @@ class TConvertRun {
   // Puts the bytes waiting from the last job in place; false when the run
   // has ended.
   bool PlaceWaiting();
-  // The freshness rule: `cut` was made from the file as it is now (its
-  // stamp), by the reading and options of this run.
-  bool Current(const TPreparedCut& cut, const FileStamp& now, const TReading& reading) const;
+  // The freshness rule: `cut` was made from listed file `path` as it is
+  // now (its stamp) and as the check read it (its content hash, when the
+  // check ran in this session), by the reading and options of this run.
+  bool Current(const UString& path, const TPreparedCut& cut, const FileStamp& now, const TReading& reading) const;
   // The listed file lies below the source folder and is a file; its stamp.
   bool ListedFilePresent(const UString& path, FileStamp& stamp);
   bool ChangeCheck(const TConvertJob& job, const FileStamp& stamp);
@@ -320,8 +321,11 @@ void TConvertRun::StartReadingAhead() {
       std::move(requests), Weight, std::max<std::size_t>(16, 4 * std::size_t{workers}), 32u << 20, workers);
 }
 
-bool TConvertRun::Current(const TPreparedCut& cut, const FileStamp& now, const TReading& reading) const {
-  return cut.Made() && cut.stamp == now && cut.options == m_options && cut.reading == reading;
+bool TConvertRun::Current(const UString& path, const TPreparedCut& cut, const FileStamp& now,
+                          const TReading& reading) const {
+  if (!cut.Made() || cut.stamp != now || cut.options != m_options || cut.reading != reading) return false;
+  const auto checked = m_form.checkedFiles.find(path);
+  return checked == m_form.checkedFiles.end() || checked->second.contentHash == cut.contentHash;
 }
 
 bool TConvertRun::Deliver(std::size_t index) {
@@ -345,8 +349,7 @@ bool TConvertRun::Deliver(std::size_t index) {
   const TReading reading = ReadingFor(m_form, path);
   m_form.Memo3.Clear();
   TPreparedCut& prepared = m_prepared[index];
-  if (Current(prepared, stamp, reading)) {
-    if (!ContentCheck(path, prepared.contentHash)) return false;
+  if (Current(path, prepared, stamp, reading)) {
     m_waiting = std::move(prepared);
   } else {
     std::optional<TReadFile> read = ReadListedFile(job, stamp, reading);
@@ -354,7 +357,7 @@ bool TConvertRun::Deliver(std::size_t index) {
     // Split into lines only when someone looks.
     m_form.Memo2.SetTextSource([loaded = read->loaded] { return loaded->text; });
     if (job.Copies() > 0) return CopyUnchanged(job);
-    if (Current(read->cut, stamp, reading)) {
+    if (Current(path, read->cut, stamp, reading)) {
       m_waiting = std::move(read->cut);
     } else {
       TCut cut = CutFile(job, read->loaded, {}, std::move(read->lexed), reading, m_options, [this] {
@@ -425,9 +428,8 @@ std::optional<std::size_t> TConvertRun::PlaceStagedFolder(std::size_t first) {
     if (i == first) target = copyFolder;
     if (copyFolder != target || ExtractFileName(copy) != ExtractFileName(m_prepared[i].staged)) return 0;
     const FileStamp stamp = GetFileStamp(TextToPath(job.path));
-    if (!stamp.exists || stamp.directory || !Current(m_prepared[i], stamp, ReadingFor(m_form, job.path))) return 0;
-    const auto checked = m_form.checkedFiles.find(job.path);
-    if (checked == m_form.checkedFiles.end() || checked->second.contentHash != m_prepared[i].contentHash) return 0;
+    if (!stamp.exists || stamp.directory || !Current(job.path, m_prepared[i], stamp, ReadingFor(m_form, job.path)))
+      return 0;
     if (!TListedStamp(stamp).Shows(job)) return 0;
   }
   // The file in hand is put in place first, as the next file's turn would.
