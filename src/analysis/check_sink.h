@@ -38,6 +38,9 @@ class TCheckSink {
   // True when the grid is to hold every row as without a sink, each row
   // then handed over as the grid holds it.
   virtual bool LeavesRowsInGrid() const { return false; }
+  // False when Row needs the row as numbers and names only: a row begun in
+  // an empty grid row then comes without its cells (they are not made).
+  virtual bool TakesCells() const { return true; }
 
   // True when Ahead does work: the run then walks every file's lines ahead
   // on a worker, even with one worker.
@@ -52,8 +55,8 @@ class TCheckSink {
   }
   // A file's rows follow.
   virtual void BeginFile(const UString& path) { (void)path; }
-  // A completed row: its cells as the grid would hold them, and the same
-  // row as numbers and names.
+  // A completed row: its cells as the grid would hold them (see
+  // TakesCells), and the same row as numbers and names.
   virtual void Row(std::span<const TCellValue> cells, const TListedRow& row) = 0;
   // The file's rows are in (all but an unfinished last one), with what the
   // run read of it.

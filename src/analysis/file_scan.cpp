@@ -321,10 +321,12 @@ class TOpenRow {
   // With `sink`, each committed row goes there instead of the grid.
   using TRowSink = std::function<void(std::span<const TCellValue>, const TListedRow&)>;
   // With `keepRows` as well, the grid keeps each row it hands over.
+  // Without `cells`, a row begun in an empty grid row goes to the sink as
+  // numbers and names only.
   TOpenRow(TStringGrid& grid, const TFileFacts& facts, const TMarkerSet& markers, const TRowSink* sink,
-           bool keepRows = false)
+           bool keepRows = false, bool cells = true)
       : m_grid(grid), m_facts(facts), m_pair(markers.BlockPair()), m_single(markers.singleLine),
-        m_sink(sink && *sink ? sink : nullptr), m_keepRows(keepRows) {}
+        m_sink(sink && *sink ? sink : nullptr), m_keepRows(keepRows), m_cells(cells) {}
 
   void Apply(const TRowStep& step) {
     switch (step.kind) {
@@ -370,6 +372,12 @@ class TOpenRow {
   void Flush(bool commit = false) {
     if (!m_written && !m_hasEnd && m_check == TCheck::Unset) return;
     const int row = m_grid.RowCount() - 1;
+    if (commit && m_sink && !m_cells && !m_keepRows && m_written && m_grid.RowIsBlank(row)) {
+      (*m_sink)({}, Facts());
+      m_written = m_noComment = m_hasEnd = false;
+      m_check = TCheck::Unset;
+      return;
+    }
     const TIntText rowText(row), startLine(m_line), startPos(m_pos), endLine(m_endLine), endPos(m_endPos);
     TCellValue cells[kCheckListColumns];
     std::size_t count = 0;
@@ -466,6 +474,7 @@ class TOpenRow {
   const UString& m_single;
   const TRowSink* m_sink;
   bool m_keepRows;
+  bool m_cells;
   bool m_written = false, m_noComment = false, m_hasEnd = false;
   TCheck m_check = TCheck::Unset;
   int m_line = 0, m_pos = 0, m_endLine = 0, m_endPos = 0;
@@ -508,7 +517,8 @@ void ApplyRowSteps(TForm1Controls& form, TCheckSink* sink, const TFileFacts& fac
   const TOpenRow::TRowSink handRow = [sink](std::span<const TCellValue> cells, const TListedRow& row) {
     sink->Row(cells, row);
   };
-  TOpenRow open(form.StringGrid1, facts, markers, sink ? &handRow : nullptr, sink && sink->LeavesRowsInGrid());
+  TOpenRow open(form.StringGrid1, facts, markers, sink ? &handRow : nullptr, sink && sink->LeavesRowsInGrid(),
+                !sink || sink->TakesCells());
   for (const TRowStep& step : steps) {
     open.Apply(step);
     if (pump && step.kind == TRowStep::Kind::Commit) form.host.ProcessMessages();
@@ -536,15 +546,15 @@ TFileFacts FactsOf(const UString& pathText, const TScanInput& input) {
 
 }  // namespace
 
-bool RowsOfWalk(const TScanInput& input,
-                const std::function<void(std::span<const TCellValue>, const TListedRow&)>& row) {
+bool RowsOfWalk(const TScanInput& input, const std::function<void(const TListedRow&)>& row) {
   if (!input.loaded || !input.markers) return false;
   const TFileFacts facts = FactsOf(PathToText(input.path), input);
   // An empty list of the worker's own, kept from file to file.
   thread_local TStringGrid grid(u"", kCheckListColumns, 2);
   grid.SetRowCount(2);
   grid.ClearCells(1, 2, 0);
-  TOpenRow open(grid, facts, *input.markers, &row);
+  const TOpenRow::TRowSink handRow = [&row](std::span<const TCellValue>, const TListedRow& listed) { row(listed); };
+  TOpenRow open(grid, facts, *input.markers, &handRow, false, false);
   for (const TRowStep& step : input.steps) open.Apply(step);
   open.Flush();
   return grid.RowIsBlank(grid.RowCount() - 1);

@@ -84,10 +84,9 @@ struct TScanInput {
 };
 
 // The rows that the walk done ahead (input.steps) puts into an empty list,
-// each handed to `row` as a sink's Row takes it. False when the walk left
-// its last row unfinished: then the rows are not all there.
-bool RowsOfWalk(const TScanInput& input,
-                const std::function<void(std::span<const TCellValue>, const TListedRow&)>& row);
+// each handed to `row` as numbers and names. False when the walk left its
+// last row unfinished: then the rows are not all there.
+bool RowsOfWalk(const TScanInput& input, const std::function<void(const TListedRow&)>& row);
 
 TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr, TLexing lexing = {},
                            std::shared_ptr<const std::vector<UString>> exclusions = nullptr,

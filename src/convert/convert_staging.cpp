@@ -175,13 +175,17 @@ void TConvertStaging::Row(std::span<const TCellValue>, const TListedRow& row) {
   if (!jobs.empty() && SameText(path, jobs.back().path)) {
     // A row after the file was cut: it is cut again, from its rows.
     TPreparedCut& prepared = m_prepared.back();
-    if (prepared.bytes) m_held -= prepared.bytes->size();
-    prepared = {};
+    if (prepared.Made()) {
+      if (prepared.bytes) m_held -= prepared.bytes->size();
+      prepared = {};
+    }
     m_staging.back() = 0;
   }
   m_jobs.Add(row);
-  m_prepared.resize(jobs.size());
-  m_staging.resize(jobs.size());
+  if (m_prepared.size() < jobs.size()) {
+    m_prepared.resize(jobs.size());
+    m_staging.resize(jobs.size());
+  }
 }
 
 bool TConvertStaging::RowOpen() const {
@@ -196,7 +200,7 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
                            m_listedFiles.load(std::memory_order_relaxed);
   if (lead < m_cutAheadLead || !input.loaded || !input.markers) return nullptr;
   TJobList jobs;
-  const bool whole = RowsOfWalk(input, [&jobs](std::span<const TCellValue>, const TListedRow& row) {
+  const bool whole = RowsOfWalk(input, [&jobs](const TListedRow& row) {
     if (row.ticked) jobs.Add(row);
   });
   if (!whole || jobs.Jobs().size() != 1 || jobs.Jobs()[0].Copies() > 0) return nullptr;

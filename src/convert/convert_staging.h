@@ -62,6 +62,7 @@ class TConvertStaging final : public TCheckSink {
   // grid, and the cuts made here for the jobs that are still the same.
   void LeaveRowsInGrid() { m_leaveRows = true; }
   bool LeavesRowsInGrid() const override { return m_leaveRows; }
+  bool TakesCells() const override { return false; }
   // Waits for the files being staged: called once the check has ended.
   void FinishStaging();
   // The run has made the destination folder its own: it stays.
