@@ -122,10 +122,18 @@ class TConvertRun {
       : m_form(form), m_grid(form.StringGrid1), m_layout(layout), m_folders(m_layout.folders),
         m_stream(staging && !staging->LeavesRowsInGrid() ? staging : nullptr), m_staging(staging),
         m_jobs(m_stream ? staging->Jobs() : m_gridJobs), m_prepared(m_stream ? staging->Prepared() : m_gridPrepared) {
-    if (m_stream) return;
-    m_gridJobs = JobsOfGrid(m_grid);
-    m_gridPrepared.resize(m_gridJobs.size());
-    if (staging) TakePrepared(*staging);
+    if (!m_stream) {
+      m_gridJobs = JobsOfGrid(m_grid);
+      m_gridPrepared.resize(m_gridJobs.size());
+      if (staging) TakePrepared(*staging);
+    }
+    // Resolved once: the rules, the readers and the delivery all ask.
+    if (!m_layout.destinationInside) return;
+    m_earlierOutput.reserve(m_jobs.size());
+    for (const TConvertJob& job : m_jobs) {
+      const std::string canonical = Canonical(TextToPath(job.path));
+      m_earlierOutput.push_back(!canonical.empty() && canonical.starts_with(m_layout.destination) ? 1 : 0);
+    }
   }
   // Workers still cutting stop at their next line.
   ~TConvertRun() { m_cancel = true; }
@@ -153,11 +161,12 @@ class TConvertRun {
   // The jobs whose files the run will read, read in order on worker
   // threads; with more than one, also cut.
   void StartReadingAhead();
-  // A listed file below the destination folder, when that folder lies
-  // inside the source folder: the output of an earlier run that a later
-  // check listed. It is passed over, so the run never converts its own
-  // output (into a folder below itself) or overwrites it mid-run.
-  bool IsEarlierOutput(UStringView path);
+  // Job `index` names a file below the destination folder, when that
+  // folder lies inside the source folder: the output of an earlier run
+  // that a later check listed. It is passed over, so the run never
+  // converts its own output (into a folder below itself) or overwrites it
+  // mid-run.
+  bool IsEarlierOutput(std::size_t index) const { return !m_earlierOutput.empty() && m_earlierOutput[index]; }
   // The job's turn: its file checked, read and cut (or copied), its bytes
   // then waiting to be put in place. False when the run has ended.
   bool Deliver(std::size_t index);
@@ -201,8 +210,8 @@ class TConvertRun {
   std::vector<TPreparedCut>& m_prepared;  // one per job
   // Read from the boxes once, when the run starts.
   TCutOptions m_options;
-  UString m_checkedPath;
-  bool m_checkedIsOutput = false;
+  // Per job, when the destination lies inside the source: earlier output.
+  std::vector<char> m_earlierOutput;
   // Read by the workers: declared before the reader, which joins them.
   std::atomic<bool> m_cancel{false};
   std::unique_ptr<TReadAhead<TReadFile>> m_reader;
@@ -225,7 +234,7 @@ TConvertResult TConvertRun::Run() {
   try {
     StartReadingAhead();
     for (std::size_t i = 0; i < m_jobs.size(); ++i) {
-      if (IsEarlierOutput(m_jobs[i].path)) continue;
+      if (IsEarlierOutput(i)) continue;
       const std::optional<std::size_t> placed = PlaceStagedFolder(i);
       if (!placed) return m_ended;
       if (*placed > 0) {
@@ -271,9 +280,10 @@ TWriteRules TConvertRun::WriteRules() const {
 
 bool TConvertRun::TargetsAllowed() {
   TWriteRules rules = WriteRules();
-  for (const TConvertJob& job : m_jobs) {
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    const TConvertJob& job = m_jobs[i];
     // Files outside the source folder are refused when their turn comes.
-    if (IsEarlierOutput(job.path) || !IsBelowFolder(job.path, m_folders.source)) continue;
+    if (IsEarlierOutput(i) || !IsBelowFolder(job.path, m_folders.source)) continue;
     if (std::optional<TRefusal> refusal = rules.CheckTarget(job.path)) return Allowed(refusal);
   }
   return true;
@@ -288,23 +298,13 @@ bool TConvertRun::OthersAllowed() {
   return Allowed(m_others->FirstRefusal(rules));
 }
 
-bool TConvertRun::IsEarlierOutput(UStringView path) {
-  if (!m_layout.destinationInside) return false;
-  if (path != m_checkedPath) {
-    m_checkedPath.assign(path);
-    const std::string canonical = Canonical(TextToPath(m_checkedPath));
-    m_checkedIsOutput = !canonical.empty() && canonical.starts_with(m_layout.destination);
-  }
-  return m_checkedIsOutput;
-}
-
 void TConvertRun::StartReadingAhead() {
   const unsigned workers = WorkerCount(m_form.jobs);
   std::vector<TReadAhead<TReadFile>::TRequest> requests;
   int files = 0;
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    if (IsEarlierOutput(i)) continue;
     const TConvertJob& job = m_jobs[i];
-    if (IsEarlierOutput(job.path)) continue;
     ++files;
     // Cut during the check: nothing to read unless the file has changed.
     if (m_prepared[i].Made() && m_prepared[i].options == m_options) continue;
@@ -422,7 +422,7 @@ std::optional<std::size_t> TConvertRun::PlaceStagedFolder(std::size_t first) {
   std::string target;
   for (std::size_t i = first; i < end; ++i) {
     const TConvertJob& job = m_jobs[i];
-    if (job.rows.empty() || IsEarlierOutput(job.path) || !IsBelowFolder(job.path, m_folders.source)) return 0;
+    if (job.rows.empty() || IsEarlierOutput(i) || !IsBelowFolder(job.path, m_folders.source)) return 0;
     const std::string copy = DestinationCopy(m_folders.source, m_folders.destination, job.path);
     const std::string copyFolder = ExtractFileDir(copy);
     if (i == first) target = copyFolder;
