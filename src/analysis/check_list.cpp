@@ -52,8 +52,12 @@ int RemovalNumber(UStringView cell) {
 }
 
 TListedRow ListedRowOf(std::span<const TCellValue> cells) {
-  UStringView cell[kCheckListColumns];
-  for (const TCellValue& value : cells) cell[value.col] = value.text;
+  UStringView columns[kCheckListColumns];
+  for (const TCellValue& value : cells) columns[value.col] = value.text;
+  return ListedRowOf(columns);
+}
+
+TListedRow ListedRowOf(std::span<const UStringView> cell) {
   return {cell[colFile],      cell[colEncoding], cell[colLineBreak], cell[colEof],
           cell[colModified],  cell[colSize],     cell[colMarker],    cell[colCheck] == u"1" && !cell[colFile].empty(),
           RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]), RemovalNumber(cell[colStartPos]),

@@ -21,8 +21,10 @@ struct TListedRow {
   int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
 };
 
-// The same row read from its cells (a cell the row lacks reads as empty).
+// The same row read from its cells (a cell the row lacks reads as empty),
+// or from the texts of all its columns in order.
 TListedRow ListedRowOf(std::span<const TCellValue> cells);
+TListedRow ListedRowOf(std::span<const UStringView> columns);
 
 // The check run calls, in list order on the run's thread: BeginFile, then
 // Row for each of the file's rows, then EndFile; Finish once when the run

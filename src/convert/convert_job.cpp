@@ -53,10 +53,7 @@ std::vector<TConvertJob> JobsOfGrid(const TStringGrid& grid) {
   for (int row = 1; row < grid.RowCount(); ++row) {
     if (!grid.CellEquals(colCheck, row, u"1") || grid.CellIsEmpty(colFile, row)) continue;
     for (std::size_t col = grid.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
-    jobs.Add({cell[colFile], cell[colEncoding], cell[colLineBreak], cell[colEof], cell[colModified], cell[colSize],
-              cell[colMarker], true, RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]),
-              RemovalNumber(cell[colStartPos]), RemovalNumber(cell[colEndPos])},
-             row);
+    jobs.Add(ListedRowOf(cell), row);
   }
   return std::move(jobs.Jobs());
 }
