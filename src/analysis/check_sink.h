@@ -70,4 +70,37 @@ class TCheckSink {
   virtual void Finish(bool complete) { (void)complete; }
 };
 
+// Two sinks that follow one run, each called in turn: `lister` writes the
+// list out as it comes and never works ahead; `follower` may (what it
+// makes ahead comes back to its EndFile only).
+class TSinkPair final : public TCheckSink {
+ public:
+  TSinkPair(TCheckSink& lister, TCheckSink& follower) : m_lister(lister), m_follower(follower) {}
+
+  bool LeavesRowsInGrid() const override { return m_lister.LeavesRowsInGrid() || m_follower.LeavesRowsInGrid(); }
+  bool TakesCells() const override { return m_lister.TakesCells() || m_follower.TakesCells(); }
+  bool WorksAhead() const override { return m_follower.WorksAhead(); }
+  std::shared_ptr<void> Ahead(const TScanInput& input) const override { return m_follower.Ahead(input); }
+  void BeginFile(const UString& path) override {
+    m_lister.BeginFile(path);
+    m_follower.BeginFile(path);
+  }
+  void Row(std::span<const TCellValue> cells, const TListedRow& row) override {
+    m_lister.Row(cells, row);
+    m_follower.Row(cells, row);
+  }
+  void EndFile(const UString& path, TScanInput& input) override {
+    m_lister.EndFile(path, input);
+    m_follower.EndFile(path, input);
+  }
+  void Finish(bool complete) override {
+    m_lister.Finish(complete);
+    m_follower.Finish(complete);
+  }
+
+ private:
+  TCheckSink& m_lister;
+  TCheckSink& m_follower;
+};
+
 }  // namespace larkspire

@@ -69,25 +69,6 @@ bool WriteJsonLines(const TForm1& form, const std::optional<std::string>& file, 
   return true;
 }
 
-// The CSV goes to a file replaced whole (absent or regular, links
-// followed) in a folder outside the source folder: it is then written while
-// the run goes on, the rows never held. Its temporary file must not lie
-// where the run looks for files.
-bool StreamsCsv(const TCommonOptions& options, const TListOutput& output) {
-  if (!options.csv || output.jsonLines) return false;
-  const std::string target = OutputTarget(*options.csv);
-  if (target.empty() || !UserFileWritable(target)) return false;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return false;
-  std::error_code ec;
-  const std::string folder =
-      std::filesystem::canonical(std::filesystem::absolute(target, ec).parent_path(), ec).string();
-  if (ec) return false;
-  if (!DirectoryExists(options.source)) return false;
-  const TRunLayout layout = RunLayoutOf({PathToText(options.source), PathToText(folder)}, false);
-  return !layout.DestinationInSource();
-}
-
 // The check run with its CSV written as the rows come. The file is
 // replaced only once the run has ended and the list may go there; until
 // then it stays as it was.
@@ -130,7 +111,7 @@ int RunCheckCommand(const TParsedArgs& args) {
   if (!ReadListOutput(args, options, output, error)) return UsageError(error);
 
   TCliSession session(options);
-  if (StreamsCsv(options, output)) return RunCheckStreamed(session, options);
+  if (!output.jsonLines && CsvStreams(options)) return RunCheckStreamed(session, options);
   if (!session.Run(&TForm1::BitBtn3Click)) return FinishRun(session, options, false);
   TForm1& form = session.Form();
   // An interrupted run still hands over the rows it found.

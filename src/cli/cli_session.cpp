@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "analysis/check_list_csv.h"
 #include "cli/commands.h"
@@ -149,6 +150,21 @@ bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& f
   return true;
 }
 
+
+bool CsvStreams(const TCommonOptions& options) {
+  if (!options.csv) return false;
+  const std::string target = OutputTarget(*options.csv);
+  if (target.empty() || !UserFileWritable(target)) return false;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return false;
+  std::error_code ec;
+  const std::string folder =
+      std::filesystem::canonical(std::filesystem::absolute(target, ec).parent_path(), ec).string();
+  if (ec) return false;
+  if (!DirectoryExists(options.source)) return false;
+  const TRunLayout layout = RunLayoutOf({PathToText(options.source), PathToText(folder)}, false);
+  return !layout.DestinationInSource();
+}
 
 bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file, std::string& error,
                       const std::vector<UString>* listedFiles) {

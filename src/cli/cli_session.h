@@ -66,6 +66,12 @@ class TCliSession {
 // write fails.
 bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& file, std::string& error);
 
+// Whether the --csv file can be written while the check goes on, the rows
+// never held: a file replaced whole (absent or regular, links followed) in
+// an existing folder outside the source folder, where its temporary file
+// is not searched.
+bool CsvStreams(const TCommonOptions& options);
+
 // Whether the check list may go to `file` after a run over the form's
 // folders and list: never over a listed source file or a destination copy,
 // never into a folder or a block device. Checked before the run's first

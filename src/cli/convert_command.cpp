@@ -11,6 +11,8 @@
 #include "convert/convert_run.h"
 #include "convert/convert_staging.h"
 #include "convert/list_load.h"
+#include "analysis/check_list_csv.h"
+#include "platform/files.h"
 
 namespace larkspire::cli {
 
@@ -91,12 +93,8 @@ std::string ListConflict(const TParsedArgs& args) {
   return {};
 }
 
-// The list is written (--csv) or marked by the bulk flags after the check:
-// the grid must hold it, and the files cut during the check are taken for
-// the jobs the marking left as they were.
-bool ListNeeded(const TParsedArgs& args, const TCommonOptions& options) {
-  return options.csv ||
-         std::ranges::any_of(kBulkFlags, [&args](const TBulkFlag& flag) { return args.Flag(flag.option->name); });
+bool BulkMarking(const TParsedArgs& args) {
+  return std::ranges::any_of(kBulkFlags, [&args](const TBulkFlag& flag) { return args.Flag(flag.option->name); });
 }
 
 void SetStateFlags(TForm1& form, const TParsedArgs& args) {
@@ -111,6 +109,59 @@ void PrintCopiedOthers(const TForm1& form) {
   for (const TForm1::TCopiedFolder& copied : form.copiedOthers)
     std::fprintf(stderr, "larkspire-cli: %d file%s copied from %s\n", copied.files, copied.files == 1 ? "" : "s",
                  ForTerminal(copied.folder).c_str());
+}
+
+// The convert run once the list is made: the bulk boxes clicked as a user
+// would, the rest set quietly. False when an error escaped it.
+bool ConvertAfterList(TCliSession& session, const TCommonOptions& options, const TParsedArgs& args, TConvertStaging* staging,
+                      TConvertResult& result) {
+  TForm1& form = session.Form();
+  for (const TBulkFlag& flag : kBulkFlags) {
+    if (args.Flag(flag.option->name)) (form.*flag.box).Click();
+  }
+  SetStateFlags(form, args);
+  const bool ok =
+      RunHandler(session.Host(), [&] { result = staging ? ConvertStaged(form, *staging) : ConvertRun(form); });
+  session.Host().Finish();
+  if (!options.verbose) PrintCopiedOthers(form);
+  return ok;
+}
+
+int FinishConvert(TCliSession& session, const TCommonOptions& options, TConvertResult result) {
+  const bool done = result == TConvertResult::Finished || result == TConvertResult::EmptyList;
+  return FinishRun(session, options, done && session.Host().ErrorCount() == 0);
+}
+
+// The check with its list streamed into a temporary file beside the --csv
+// file, then the convert run; the file is replaced only when both have
+// run, as when the list is written after the convert.
+int ConvertStreamingList(TCliSession& session, const TCommonOptions& options, const TParsedArgs& args,
+                         TConvertStaging& staging) {
+  TForm1& form = session.Form();
+  bool checked = false;
+  bool refused = false;
+  bool converted = false;
+  std::string error;
+  TIoError failure;
+  TConvertResult result = TConvertResult::Failed;
+  const bool written = WriteUserFile(
+      *options.csv,
+      [&](const TByteSink& sink) {
+        TCheckListCsvStream stream(form.StringGrid1, sink);
+        TSinkPair both(stream, staging);
+        checked = session.RunCheck(both) && form.abortFlag == 0 && session.Host().ErrorCount() == 0;
+        if (!checked) return false;
+        const bool listed = stream.Close();
+        refused = !CsvTargetAllowed(form, options.csv, error, &stream.ListedFiles());
+        if (refused) return false;
+        converted = ConvertAfterList(session, options, args, &staging, result);
+        return converted && listed;
+      },
+      &failure);
+  if (!checked || (!refused && !converted)) return FinishRun(session, options, false);
+  if (refused) return RunError(error);
+  if (!written) return RunError("cannot write the check list: " + failure.Text());
+  return FinishConvert(session, options, result);
 }
 
 }  // namespace
@@ -143,28 +194,24 @@ int RunConvertCommand(const TParsedArgs& parsed) {
     SetStateFlags(form, args);
     staging.emplace(form);
     staging->StageOnDisk();
-    if (ListNeeded(args, options)) staging->LeaveRowsInGrid();
+    // A list nothing marks after the check is written as the rows come.
+    if (options.csv && !BulkMarking(args) && CsvStreams(options))
+      return ConvertStreamingList(session, options, args, *staging);
+    // Else the grid holds it: it is written (--csv) or marked by the bulk
+    // flags after the check, and the files cut during the check are taken
+    // for the jobs the marking left as they were.
+    if (options.csv || BulkMarking(args)) staging->LeaveRowsInGrid();
   }
   if (!MakeList(session, args, staging ? &*staging : nullptr)) return FinishRun(session, options, false);
   if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return FinishRun(session, options, false);
   // The list's place is checked before the run's first write.
   if (!CsvTargetAllowed(form, options.csv, error)) return RunError(error);
 
-  // As if the user unticked the bulk boxes, then set the rest quietly.
-  for (const TBulkFlag& flag : kBulkFlags) {
-    if (args.Flag(flag.option->name)) (form.*flag.box).Click();
-  }
-  SetStateFlags(form, args);
-
   TConvertResult result = TConvertResult::Failed;
-  const bool ok =
-      RunHandler(session.Host(), [&] { result = staging ? ConvertStaged(form, *staging) : ConvertRun(form); });
-  session.Host().Finish();
-  if (!options.verbose) PrintCopiedOthers(form);
+  const bool ok = ConvertAfterList(session, options, args, staging ? &*staging : nullptr, result);
   if (!ok) return FinishRun(session, options, false);
   if (options.csv && !WriteCsvOutput(form.StringGrid1, options.csv, error)) return RunError(error);
-  const bool done = result == TConvertResult::Finished || result == TConvertResult::EmptyList;
-  return FinishRun(session, options, done && session.Host().ErrorCount() == 0);
+  return FinishConvert(session, options, result);
 }
 
 }  // namespace larkspire::cli

@@ -92,6 +92,29 @@ TEST(ConvertCli, CsvHoldsTheListAsConverted) {
   EXPECT_EQ(blockRows, 2);
 }
 
+// The list is written as the rows come when its folder is there and
+// outside SRC, else after the run from the rows held; either way it is the
+// check's list, and it replaces the file only once the run has ended.
+TEST(ConvertCli, CsvIsTheCheckListWhereverItGoes) {
+  Tree tree;
+  const Result check = RunCli(tree.dir, {"check", tree.src, "--csv", tree.dir / "check.csv"});
+  ASSERT_EQ(check.status, 0) << check.err;
+  const std::string expected = ReadBytes(tree.dir / "check.csv");
+  for (const std::string& list : {tree.dir / "list.csv", tree.dst + "/list.csv"}) {
+    SCOPED_TRACE(list);
+    std::filesystem::remove_all(tree.dst);
+    const Result r = RunCli(tree.dir, {"convert", tree.src, tree.dst, "--csv", list});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(list), expected);
+    EXPECT_EQ(ReadBytes(tree.dst + "/a.c"), "int a;  \n  int b; \n");
+  }
+  // No temporary file stays beside the list.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.dir.Path()))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) left.push_back(entry.path());
+  EXPECT_TRUE(left.empty());
+}
+
 TEST(ConvertCli, SameFolderNeedsYes) {
   Tree tree;
   const std::string before = ReadBytes(tree.src + "/a.c");
