@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/check_sink.h"
@@ -41,9 +42,12 @@ struct TReading {
   bool operator==(const TReading&) const = default;
 };
 TReading ReadingFor(const TForm1Controls& form, UStringView path);
+// The same with safe lexing on or off (the list's reading is the box's).
+TReading ReadingFor(const TForm1Controls& form, UStringView path, bool safeLexing);
 
-// One listed file: the ticked rows that stand together in the list, with
-// the names its first ticked row gives it.
+// One listed file: its ticked rows, wherever they stand in the list, in
+// the order of their places in the file, with the names its first ticked
+// row gives it.
 struct TConvertJob {
   struct TRow {
     int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
@@ -70,8 +74,21 @@ struct TConvertJob {
   bool operator==(const TConvertJob&) const;
 };
 
-// Jobs in list order, from ticked rows in list order: a row naming
-// another file than the row before starts a new job.
+// The modified time and size a list shows for a file with `stamp` (empty
+// when there is no such file).
+struct TListedStamp {
+  UString time, size;
+  explicit TListedStamp(const FileStamp& stamp);
+  // A list shows these: the same size, and the same time, or the same
+  // minute when the list has lost the seconds (a spreadsheet saving it
+  // back writes "2026/12/18 6:08").
+  bool Shows(UStringView modified, UStringView listedSize) const;
+  bool Shows(const TConvertJob& job) const { return Shows(job.modified, job.size); }
+};
+
+// Jobs in the order their files first appear, from ticked rows in list
+// order: one job per file, so a list sorted by another column (a
+// spreadsheet's) still writes each file once, with all its cuts.
 class TJobList {
  public:
   // `row` is taken as ticked, whatever it says.
@@ -81,6 +98,8 @@ class TJobList {
 
  private:
   std::vector<TConvertJob> m_jobs;
+  // Where each file's job is, for rows that come back to a file.
+  std::unordered_map<UString, std::size_t> m_index;
 };
 
 // The jobs of the ticked rows of a check list in a grid.

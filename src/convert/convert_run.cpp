@@ -48,16 +48,6 @@ std::string Canonical(const std::string& path) {
   return ec ? std::string() : canonical;
 }
 
-// The modified time and size a list shows for a file with `stamp` (empty
-// when there is no such file).
-struct TListedStamp {
-  UString time, size;
-  explicit TListedStamp(const FileStamp& stamp)
-      : time(stamp.exists ? FromUtf8(FileAgeText(stamp)) : UString()),
-        size(stamp.exists ? IntToStr(stamp.size) : UString()) {}
-  bool Shows(const TConvertJob& job) const { return job.modified == time && job.size == size; }
-};
-
 // A listed file as read before its turn, with the stamp taken before the
 // reading; with more than one worker also cut.
 struct TReadFile {

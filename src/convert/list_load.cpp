@@ -1,12 +1,19 @@
 #include "convert/list_load.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
 
 #include "analysis/check_list.h"
 #include "analysis/check_list_csv.h"
+#include "analysis/file_scan.h"
+#include "analysis/line_ops.h"
+#include "analysis/scan_prefetch.h"
+#include "convert/convert_job.h"
+#include "platform/read_ahead.h"
 #include "forms/messages.h"
 #include "platform/files.h"
 
@@ -73,6 +80,90 @@ bool Refuse(TForm1Controls& form, const UString& message) {
   return false;
 }
 
+// Where a listed row says its comment is: what the cut of the row uses.
+struct TPlace {
+  int startLine, endLine, startPos, endPos;
+  UString marker;
+  bool operator==(const TPlace&) const = default;
+};
+struct TPlaceHash {
+  std::size_t operator()(const TPlace& place) const {
+    std::size_t hash = std::hash<UString>()(place.marker);
+    for (const int n : {place.startLine, place.endLine, place.startPos, place.endPos})
+      hash = hash * 1000003u ^ static_cast<std::size_t>(n);
+    return hash;
+  }
+};
+TPlace PlaceOf(const TListedRow& row) {
+  return {row.startLine, row.endLine, row.startPos, row.endPos, UString(row.marker)};
+}
+
+// One listed file: its rows in list order (grid rows of the list read).
+struct TListedFile {
+  UStringView path;
+  std::vector<int> rows;
+};
+
+// The files of the list in the order they first appear, each with its
+// rows, wherever they stand.
+std::vector<TListedFile> ListedFilesOf(const TStringGrid& read, int rowCount) {
+  std::vector<TListedFile> files;
+  std::unordered_map<UStringView, std::size_t> index;
+  for (int row = 1; row <= rowCount; ++row) {
+    const UStringView file = read.CellView(colFile, row);
+    const auto [known, added] = index.try_emplace(file, files.size());
+    if (added) files.push_back({file, {}});
+    files[known->second].rows.push_back(row);
+  }
+  return files;
+}
+
+// Why the listed rows of `file` are not those of the file as the check
+// reads it now (`input`, walked with the list's reading); empty when every
+// row is a comment found there, with the file's names, time and size.
+// `line` is set to the list line at fault.
+UString RowsMismatch(const TStringGrid& read, const TListedFile& file, const TScanInput& input, int& line) {
+  namespace msg = messages;
+  UStringView cell[kCheckListColumns];
+  const auto rowOf = [&](int row) {
+    for (std::size_t col = read.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
+    return ListedRowOf(cell);
+  };
+  line = file.rows.front() + 1;
+  if (!input.loaded || !input.markers) {
+    const UString reason = input.stamp.size > kMaxScanBytes ? UString(msg::kLogTooLarge).substr(2)
+                           : input.error != 0           ? FromUtf8(ErrnoText(input.error))
+                                                        : UString(msg::kReasonEmpty);
+    return FormatMessage(msg::kListNotScannable, {reason});
+  }
+  std::unordered_map<TPlace, bool, TPlaceHash> found;
+  UString encoding, lineBreak, eof;
+  const bool whole = RowsOfWalk(input, [&](const TListedRow& row) {
+    if (found.empty()) {
+      encoding.assign(row.encoding);
+      lineBreak.assign(row.lineBreak);
+      eof.assign(row.eof);
+    }
+    found.emplace(PlaceOf(row), false);
+  });
+  if (!whole) return FormatMessage(msg::kListNotScannable, {UString(msg::kAborted)});
+  for (const int row : file.rows) {
+    line = row + 1;
+    const TListedRow listed = rowOf(row);
+    const std::pair<int, const UString*> names[] = {
+        {colEncoding, &encoding}, {colLineBreak, &lineBreak}, {colEof, &eof}};
+    for (const auto& [col, now] : names) {
+      if (cell[col] != *now)
+        return FormatMessage(msg::kListFactDiffers, {kCheckListHeaders[static_cast<std::size_t>(col)], *now});
+    }
+    const auto place = found.find(PlaceOf(listed));
+    if (place == found.end()) return msg::kListNoSuchComment;
+    if (place->second) return msg::kListRowTwice;
+    place->second = true;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
@@ -101,16 +192,34 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
     if (!belowSource(file))
       return Refuse(form, FormatMessage(msg::kListOutsideSource, {pathText, IntToStr(row + 1), UString(file)}));
   }
-  previous = {};
-  for (int row = 1; row <= rowCount; ++row) {
-    const UStringView file = read.CellView(colFile, row);
-    if (row > 1 && file == previous) continue;
-    previous = file;
-    const FileStamp stamp = GetFileStamp(TextToPath(file));
-    const UString size = stamp.exists ? IntToStr(stamp.size) : UString();
-    const UString time = stamp.exists ? PathToText(FileAgeText(stamp)) : UString();
-    if (!stamp.regular || read.CellView(colModified, row) != time || read.CellView(colSize, row) != size)
-      return Refuse(form, FormatMessage(msg::kListStale, {UString(file), time, size}));
+  // Every listed file as the check reads it now, on workers: its time and
+  // size as listed (to the minute when the list has lost the seconds), and
+  // each of its rows a comment found there by this reading, so a cut never
+  // lands where no comment is. What was read is what the run then expects.
+  const std::vector<TListedFile> files = ListedFilesOf(read, rowCount);
+  const unsigned workers = WorkerCount(form.jobs);
+  const std::span<const UString> excluded = ExclusionStrings(form);
+  const auto exclusions = std::make_shared<const std::vector<UString>>(excluded.begin(), excluded.end());
+  std::vector<TScanRequest> requests;
+  requests.reserve(files.size());
+  for (const TListedFile& file : files) {
+    const TReading reading = ReadingFor(form, file.path, form.SafeLexing());
+    requests.push_back({TextToPath(file.path), reading.markers, reading.lexing, exclusions, nullptr});
+  }
+  TScanPrefetcher prefetcher(std::move(requests), std::max<std::size_t>(16, 4 * std::size_t{workers}), workers);
+  std::unordered_map<UString, TCheckedFile> checked;
+  for (const TListedFile& file : files) {
+    const TScanInput input = prefetcher.Take(TextToPath(file.path));
+    const FileStamp& stamp = input.stamp;
+    const TListedStamp now(stamp);
+    for (const int row : file.rows) {
+      if (!stamp.regular || !now.Shows(read.CellView(colModified, row), read.CellView(colSize, row)))
+        return Refuse(form, FormatMessage(msg::kListStale, {UString(file.path), now.time, now.size}));
+    }
+    int line = 0;
+    if (const UString reason = RowsMismatch(read, file, input, line); !reason.empty())
+      return Refuse(form, FormatMessage(msg::kListRowNotInFile, {pathText, IntToStr(line), UString(file.path), reason}));
+    checked[UString(file.path)] = {stamp, input.contentHash};
   }
 
   // The header stays the window's, and an empty list leaves row 1's number
@@ -120,9 +229,7 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
   for (std::size_t col = 0; col < headers; ++col) read.SetCell(static_cast<int>(col), 0, header[col]);
   if (rowCount == 0) read.SetCell(colNo, 1, grid.CellView(colNo, 1));
   grid.TakeRows(read);
-  // What the check read of each file is not known; the times and sizes
-  // above are what the convert run compares.
-  form.checkedFiles.clear();
+  form.checkedFiles = std::move(checked);
   form.listSafeLexing = form.SafeLexing();
   form.Log(FormatMessage(msg::kListLoaded, {pathText, IntToStr(rowCount)}));
   return true;

@@ -98,6 +98,16 @@ inline constexpr char16_t kListOutsideSource[] =
 // "%s" the changed file, then its time and its size as they are now.
 inline constexpr char16_t kListStale[] =
     u"%s \nチェックリストの作成後にファイルが変更されています。\n更新日 %s \nファイルサイズ %s";
+// "%s" the list's path, the line number, the file the line names and what
+// does not match: the row is no comment found in the file as it is now.
+inline constexpr char16_t kListRowNotInFile[] =
+    u"%s \n%s行目がファイルの今の内容と合いません。\n%s\n%s";
+inline constexpr char16_t kListNoSuchComment[] = u"この行・位置・記号のコメントはファイルにありません。";
+inline constexpr char16_t kListRowTwice[] = u"同じコメントの行が前にもあります。";
+// "%s" a column's header and what the file gives there now.
+inline constexpr char16_t kListFactDiffers[] = u"「%s」はファイルでは「%s」です。";
+// "%s" why the check cannot read the file.
+inline constexpr char16_t kListNotScannable[] = u"チェックできないファイルです。(%s)";
 // - What is wrong with the line ("%s" a number, or a column's header).
 inline constexpr char16_t kCsvNoHeader[] = u"見出しの行がありません。";
 inline constexpr char16_t kCsvNotHeader[] = u"チェックリストの見出しの行ではありません。";

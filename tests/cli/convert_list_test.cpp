@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,6 +95,80 @@ TEST(ConvertList, AStaleListIsRefusedAndNothingIsWritten) {
     EXPECT_NE(r.err.find("チェックリストは読み込みませんでした。"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(tree.dst));
   }
+}
+
+// Each row must be a comment the list's reading finds in the file as it is
+// now, with the file's names: else the whole list is refused, naming the
+// line, before anything is written.
+TEST(ConvertList, ARowThatIsNoCommentOfTheFileIsRefusedNamingItsLine) {
+  const struct {
+    const char* name;
+    const char* from;  // in the list, or in a.c when `inFile`
+    const char* to;
+    bool inFile;
+    int line;
+  } cases[] = {
+      {"start position moved", "\"0\",\"0\",\"8\",\"13\"", "\"0\",\"0\",\"1\",\"13\"", false, 2},
+      {"end line far away", "\"1\",\"1\",\"8\",\"13\"", "\"1\",\"99999999\",\"8\",\"13\"", false, 3},
+      {"marker swapped", "\"int b; // two\",\"//\"", "\"int b; // two\",\"/* */\"", false, 3},
+      {"unknown encoding", "\"//\",\"\",\"LF\"", "\"//\",\"EBCDIC\",\"LF\"", false, 2},
+      {"line break renamed", "\"//\",\"\",\"LF\"", "\"//\",\"\",\"CRLF\"", false, 2},
+      // Same size and time, but the comment moved: the old places would cut
+      // code.
+      {"comment moved in the file", "int a; // one", "int a;// one ", true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListTree tree;
+    const std::string target = c.inFile ? tree.src + "/a.c" : tree.list;
+    std::string bytes = ReadBytes(target);
+    const std::size_t at = bytes.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, std::strlen(c.from), c.to);
+    struct stat before {};
+    ::stat(target.c_str(), &before);
+    WriteBytes(target, bytes);
+    const struct utimbuf times{before.st_atime, before.st_mtime};
+    ::utime(target.c_str(), &times);
+    const Result r = tree.Convert();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::to_string(c.line) + "行目がファイルの今の内容と合いません。\n" + tree.src + "/a.c"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("チェックリストは読み込みませんでした。"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tree.dst));
+  }
+}
+
+// A list sorted in a spreadsheet, a row listed twice, and a time saved back
+// without its seconds.
+TEST(ConvertList, RowsInAnyOrderWriteEachFileOnceWithEveryCut) {
+  ListTree tree;
+  std::string csv = ReadBytes(tree.list);
+  // Header, a.c one, a.c two, b.c, the empty row: b.c moves between the a.c rows.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find("\r\n", at) + 2;
+    lines.push_back(csv.substr(at, end - at));
+    at = end;
+  }
+  ASSERT_EQ(lines.size(), 5u);
+  std::string time = lines[1].substr(lines[1].find("\",\"20") + 3, 19);
+  const std::string minute = time.substr(0, 11) + std::to_string(std::stoi(time.substr(11, 2))) + time.substr(13, 3);
+  std::string sorted = lines[0] + lines[2] + lines[3] + lines[1] + lines[4];
+  for (std::size_t at; (at = sorted.find(time)) != std::string::npos;) sorted.replace(at, time.size(), minute);
+  WriteBytes(tree.list, sorted);
+  Result r = tree.Convert();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(tree.dst + "/a.c"), "int a; \nint b; \n");
+  EXPECT_EQ(ReadBytes(tree.dst + "/sub/b.c"), "int c;\n");
+
+  WriteBytes(tree.list, lines[0] + lines[1] + lines[2] + lines[1] + lines[3] + lines[4]);
+  fs::remove_all(tree.dst);
+  r = tree.Convert();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("4行目がファイルの今の内容と合いません。"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tree.dst));
 }
 
 TEST(ConvertList, ARowOutsideSrcIsRefusedNamingIt) {

@@ -30,7 +30,7 @@ class ListLoad : public ::testing::Test {
 };
 
 TEST_F(ListLoad, AShorterListReplacesALongerOneWhole) {
-  rig.AddRow(src + "/a.c", 0, 0, 8, 11, u"//", u"SJIS", u"LF", u"LF");
+  rig.AddRow(src + "/a.c", 0, 0, 8, 11, u"//", u"", u"LF", u"LF");
   const std::string list = dir / "list.csv";
   WriteBytes(list, CheckListCsv(grid));
   const std::vector<UString> expected = Shown();
