@@ -310,6 +310,17 @@ bool ReadLine(std::string_view bytes, std::size_t& at, std::vector<std::string>&
   }
 }
 
+// A field's text, into `out`'s room: most fields are ASCII in either
+// encoding, widened as they are.
+void DecodeField(std::string_view bytes, bool utf8, UString& out) {
+  if (std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out.resize(bytes.size());
+    std::ranges::transform(bytes, out.begin(), [](char c) { return static_cast<char16_t>(c); });
+    return;
+  }
+  out = utf8 ? DecodeUtf8(bytes) : DecodeCp932(bytes);
+}
+
 bool IsNumber(UStringView text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
@@ -357,7 +368,7 @@ bool ReadCheckListCsv(std::string_view bytes, TStringGrid& grid, TCheckListCsvEr
       error.reason = FormatMessage(messages::kCsvFieldCount, {IntToStr(static_cast<std::int64_t>(count))});
       return false;
     }
-    for (std::size_t i = 0; i < kCsvFields; ++i) row[i] = utf8 ? DecodeUtf8(fields[i]) : DecodeCp932(fields[i]);
+    for (std::size_t i = 0; i < kCsvFields; ++i) DecodeField(fields[i], utf8, row[i]);
     if (line == 1) {
       for (std::size_t i = 0; i < kCsvFields; ++i) {
         if (row[i] != kCheckListHeaders[i + 1]) {

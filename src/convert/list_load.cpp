@@ -1,6 +1,9 @@
 #include "convert/list_load.h"
 
 #include <algorithm>
+#include <compare>
+#include <cstdint>
+#include <optional>
 #include <cerrno>
 #include <memory>
 #include <filesystem>
@@ -80,23 +83,54 @@ bool Refuse(TForm1Controls& form, const UString& message) {
   return false;
 }
 
-// Where a listed row says its comment is: what the cut of the row uses.
+// Where a row says its comment is, what the cut of the row uses: the
+// marker as an index into the file's markers.
 struct TPlace {
   int startLine, endLine, startPos, endPos;
-  UString marker;
-  bool operator==(const TPlace&) const = default;
+  std::uint32_t marker;
+  auto operator<=>(const TPlace&) const = default;
 };
-struct TPlaceHash {
-  std::size_t operator()(const TPlace& place) const {
-    std::size_t hash = std::hash<UString>()(place.marker);
-    for (const int n : {place.startLine, place.endLine, place.startPos, place.endPos})
-      hash = hash * 1000003u ^ static_cast<std::size_t>(n);
-    return hash;
+
+// The comments found in one file, in file order, with the row of the list
+// that names each (0 for none yet).
+class TFoundPlaces {
+ public:
+  void Add(const TListedRow& row) { m_places.push_back({PlaceOf(row), 0}); }
+  // The comment `row` names: its index, or nullopt. Rows in the file's
+  // order are matched one after the other; others are looked up.
+  std::optional<std::size_t> Find(const TListedRow& row) {
+    const auto marker = std::ranges::find(m_markers, row.marker);
+    if (marker == m_markers.end()) return std::nullopt;
+    const TPlace place{row.startLine, row.endLine, row.startPos, row.endPos,
+                       static_cast<std::uint32_t>(marker - m_markers.begin())};
+    if (m_next < m_places.size() && m_places[m_next].place == place) return m_next++;
+    if (m_sorted.empty()) {
+      m_sorted.resize(m_places.size());
+      for (std::size_t i = 0; i < m_sorted.size(); ++i) m_sorted[i] = i;
+      std::ranges::sort(m_sorted, {}, [this](std::size_t i) { return m_places[i].place; });
+    }
+    const auto at = std::ranges::lower_bound(m_sorted, place, {}, [this](std::size_t i) { return m_places[i].place; });
+    if (at == m_sorted.end() || m_places[*at].place != place) return std::nullopt;
+    return *at;
   }
+  int& ListRow(std::size_t index) { return m_places[index].row; }
+
+ private:
+  TPlace PlaceOf(const TListedRow& row) {
+    auto marker = std::ranges::find(m_markers, row.marker);
+    if (marker == m_markers.end()) marker = m_markers.emplace(marker, row.marker);
+    return {row.startLine, row.endLine, row.startPos, row.endPos,
+            static_cast<std::uint32_t>(marker - m_markers.begin())};
+  }
+  struct TFound {
+    TPlace place;
+    int row;
+  };
+  std::vector<UString> m_markers;
+  std::vector<TFound> m_places;
+  std::vector<std::size_t> m_sorted;
+  std::size_t m_next = 0;
 };
-TPlace PlaceOf(const TListedRow& row) {
-  return {row.startLine, row.endLine, row.startPos, row.endPos, UString(row.marker)};
-}
 
 // One listed file: its rows in list order (grid rows of the list read).
 struct TListedFile {
@@ -120,46 +154,44 @@ std::vector<TListedFile> ListedFilesOf(const TStringGrid& read, int rowCount) {
 
 // Why the listed rows of `file` are not those of the file as the check
 // reads it now (`input`, walked with the list's reading); empty when every
-// row is a comment found there, with the file's names, time and size.
-// `line` is set to the list line at fault.
+// row is a comment found there, with the file's names; else `line` is the
+// list line at fault.
 UString RowsMismatch(const TStringGrid& read, const TListedFile& file, const TScanInput& input, int& line) {
   namespace msg = messages;
-  UStringView cell[kCheckListColumns];
-  const auto rowOf = [&](int row) {
-    for (std::size_t col = read.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
-    return ListedRowOf(cell);
-  };
   line = file.rows.front() + 1;
-  if (!input.loaded || !input.markers) {
-    const UString reason = input.stamp.size > kMaxScanBytes ? UString(msg::kLogTooLarge).substr(2)
-                           : input.error != 0           ? FromUtf8(ErrnoText(input.error))
-                                                        : UString(msg::kReasonEmpty);
+  if (!input.loaded || !input.markers || input.loaded->rawBytes.empty()) {
+    const UString reason = input.error != 0                 ? FromUtf8(ErrnoText(input.error))
+                           : input.stamp.size > kMaxScanBytes ? UString(msg::kLogTooLarge).substr(2)
+                                                              : UString(msg::kReasonEmpty);
     return FormatMessage(msg::kListNotScannable, {reason});
   }
-  std::unordered_map<TPlace, bool, TPlaceHash> found;
+  TFoundPlaces found;
   UString encoding, lineBreak, eof;
+  bool first = true;
   const bool whole = RowsOfWalk(input, [&](const TListedRow& row) {
-    if (found.empty()) {
+    if (first) {
+      first = false;
       encoding.assign(row.encoding);
       lineBreak.assign(row.lineBreak);
       eof.assign(row.eof);
     }
-    found.emplace(PlaceOf(row), false);
+    found.Add(row);
   });
   if (!whole) return FormatMessage(msg::kListNotScannable, {UString(msg::kAborted)});
+  UStringView cell[kCheckListColumns];
   for (const int row : file.rows) {
     line = row + 1;
-    const TListedRow listed = rowOf(row);
+    for (std::size_t col = read.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
     const std::pair<int, const UString*> names[] = {
         {colEncoding, &encoding}, {colLineBreak, &lineBreak}, {colEof, &eof}};
     for (const auto& [col, now] : names) {
       if (cell[col] != *now)
         return FormatMessage(msg::kListFactDiffers, {kCheckListHeaders[static_cast<std::size_t>(col)], *now});
     }
-    const auto place = found.find(PlaceOf(listed));
-    if (place == found.end()) return msg::kListNoSuchComment;
-    if (place->second) return msg::kListRowTwice;
-    place->second = true;
+    const std::optional<std::size_t> place = found.Find(ListedRowOf(cell));
+    if (!place) return msg::kListNoSuchComment;
+    if (found.ListRow(*place) != 0) return msg::kListRowTwice;
+    found.ListRow(*place) = row;
   }
   return {};
 }
