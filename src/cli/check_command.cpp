@@ -70,8 +70,8 @@ bool WriteJsonLines(const TForm1& form, const std::optional<std::string>& file, 
 }
 
 // The check run with its CSV written as the rows come. The file is
-// replaced only once the run has ended and the list may go there; until
-// then it stays as it was.
+// replaced only once the run has ended whole and the list may go there; a
+// stopped or failed run leaves it as it was.
 int RunCheckStreamed(TCliSession& session, const TCommonOptions& options) {
   TForm1& form = session.Form();
   bool ran = false;
@@ -83,20 +83,22 @@ int RunCheckStreamed(TCliSession& session, const TCommonOptions& options) {
       [&](const TByteSink& sink) {
         TCheckListCsvStream stream(form.StringGrid1, sink);
         ran = session.RunCheck(stream);
+        // A part of a list looks whole (it ends in the empty row): it never
+        // takes the place of the list there was.
+        if (!ran || form.abortFlag != 0 || session.Host().ErrorCount() > 0) return false;
         // The last bytes still go to the temporary file; the rules then
-        // see every listed file, the unfinished last row's too.
-        if (!ran || !stream.Close()) return false;
+        // see every listed file.
+        if (!stream.Close()) return false;
         refused = !CsvTargetAllowed(form, options.csv, error, &stream.ListedFiles());
         return !refused;
       },
       &failure);
-  if (!ran) return FinishRun(session, options, false);
+  if (!ran || form.abortFlag != 0 || session.Host().ErrorCount() > 0) return FinishRun(session, options, false);
   if (!written) {
     FinishRun(session, options, false);
     return RunError(refused ? error : "cannot write the check list: " + failure.Text());
   }
-  // An interrupted run still hands over the rows it found.
-  return FinishRun(session, options, form.abortFlag == 0 && session.Host().ErrorCount() == 0);
+  return FinishRun(session, options, true);
 }
 
 }  // namespace
@@ -114,14 +116,18 @@ int RunCheckCommand(const TParsedArgs& args) {
   if (!output.jsonLines && CsvStreams(options)) return RunCheckStreamed(session, options);
   if (!session.Run(&TForm1::BitBtn3Click)) return FinishRun(session, options, false);
   TForm1& form = session.Form();
-  // An interrupted run still hands over the rows it found.
-  const bool aborted = form.abortFlag != 0;
+  // A stopped or failed run still hands over the rows it found on standard
+  // output; a part of a list never replaces a list file (it would look
+  // whole, ending in the empty row).
+  const bool aborted = form.abortFlag != 0 || session.Host().ErrorCount() > 0;
+  const auto mayWrite = [aborted](const std::optional<std::string>& file) { return !aborted || !file; };
   bool written = CsvTargetAllowed(form, options.csv, error);
   if (written && output.jsonLines) {
-    written = CsvTargetAllowed(form, output.file, error) && WriteJsonLines(form, output.file, error);
+    if (mayWrite(output.file))
+      written = CsvTargetAllowed(form, output.file, error) && WriteJsonLines(form, output.file, error);
     // With JSON lines the CSV is written only when a file is named for it.
-    if (written && options.csv) written = WriteCsvOutput(form.StringGrid1, options.csv, error);
-  } else if (written) {
+    if (written && options.csv && !aborted) written = WriteCsvOutput(form.StringGrid1, options.csv, error);
+  } else if (written && mayWrite(options.csv)) {
     written = WriteCsvOutput(form.StringGrid1, options.csv, error);
   }
   if (!written) {

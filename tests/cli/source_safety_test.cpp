@@ -341,60 +341,39 @@ TEST(SourceSafety, StopSignalsEndTheRunCleanly) {
   }
 }
 
-// A stopped check hands over the rows it found, and its list, written as
-// the run went on, replaces the file only at the end: whole lines, the
-// empty last row, no temporary file left.
-TEST(SourceSafety, AStoppedCheckWritesTheRowsFoundAsAWholeList) {
+// A stopped check never replaces a list file: a part of a list ends in the
+// empty row like a whole one and would be converted by as if whole. The
+// list there before stays, and no temporary file is left.
+TEST(SourceSafety, AStoppedCheckLeavesTheListThereWas) {
   TempDir dir;
   std::string body;
   for (int i = 0; i < 400; ++i) body += "int v" + std::to_string(i) + "; // note " + std::to_string(i) + "\n";
   for (int i = 0; i < 1500; ++i) WriteBytes(dir / ("proj/f" + std::to_string(i) + ".c"), body);
   const std::string list = dir / "list.csv";
-  // The whole list as held and written at the end.
   const Result full = RunCli(dir, {"check", dir / "proj"});
   ASSERT_EQ(full.status, 0) << full.err;
-  const std::string whole = full.out;
-  const pid_t pid = SpawnCli(dir, {"check", dir / "proj", "--csv", list});
-  ASSERT_GT(pid, 0);
-  // Signalled once the list being written has its first bytes.
-  const auto writing = [&] {
-    for (const auto& entry : fs::directory_iterator(dir.Path()))
-      if (entry.path().extension() == ".tmp" && entry.file_size() > 0) return true;
-    return false;
+  // Streamed as the rows come (a list outside SRC), or held and written
+  // after the run (JSON lines).
+  const std::vector<std::vector<std::string>> runs = {
+      {"check", dir / "proj", "--csv", list},
+      {"check", dir / "proj", "--format", "jsonl", "--output", list},
   };
-  for (int wait = 0; wait < 6000 && !writing(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ::kill(pid, SIGTERM);
-  const Result r = WaitCli(dir, pid);
-  for (const auto& entry : fs::directory_iterator(dir.Path()))
-    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
-  const std::string partial = ReadBytes(list);
-  const std::string emptyRow = "\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\r\n";
-  ASSERT_TRUE(partial.ends_with(emptyRow));
-  // Finished before the signal came, or stopped with a part of the list.
-  if (r.status == 0) {
-    EXPECT_EQ(partial, whole);
-  } else {
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.back());
+    WriteBytes(list, "the list there was");
+    const pid_t pid = SpawnCli(dir, args);
+    ASSERT_GT(pid, 0);
+    // Signalled once the run is well under way.
+    for (int wait = 0; wait < 200; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGTERM);
+    const Result r = WaitCli(dir, pid);
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    // Finished before the signal came, or stopped: then the old list stays.
+    if (r.status == 0) continue;
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("中断しました"), std::string::npos) << r.err;
-    EXPECT_LT(partial.size(), whole.size());
-    // The rows before the file in hand when the run stopped are the whole
-    // list's; that file's own rows end where its walk stopped (stopped
-    // before its first comment, it is listed as a file without).
-    std::vector<std::string> lines;
-    const std::string rows = partial.substr(0, partial.size() - emptyRow.size());
-    for (std::size_t at = 0, end; (end = rows.find("\r\n", at)) != std::string::npos; at = end + 2)
-      lines.push_back(rows.substr(at, end + 2 - at));
-    // The file a line names: its third field.
-    const auto fileOf = [](const std::string& line) {
-      std::size_t at = 0;
-      for (int field = 0; field < 2; ++field) at = line.find("\",\"", at) + 3;
-      return line.substr(at, line.find('"', at) - at);
-    };
-    const std::string inHand = fileOf(lines.back());
-    while (lines.size() > 1 && fileOf(lines.back()) == inHand) lines.pop_back();
-    std::string before;
-    for (const std::string& line : lines) before += line;
-    EXPECT_TRUE(whole.starts_with(before));
+    EXPECT_EQ(ReadBytes(list), "the list there was");
   }
 }
 
