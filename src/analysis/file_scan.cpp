@@ -313,6 +313,20 @@ void TLineWalk::NoCommentRow() {
   Scroll();
 }
 
+// The line as a row shows it: at most kContentChars characters, then "…"
+// where it was cut, so that a long line with many comments (minified
+// code) does not repeat itself whole in every row. `room` holds a cut
+// line.
+UStringView ContentCell(UStringView line, UString& room) {
+  if (line.size() <= kContentChars) return line;
+  std::size_t keep = kContentChars;
+  // Never half of a surrogate pair.
+  if (line[keep - 1] >= 0xD800 && line[keep - 1] <= 0xDBFF) --keep;
+  room.assign(line.substr(0, keep));
+  room += u'…';
+  return room;
+}
+
 // The open row's cells as the steps left them: each write names some
 // cells and leaves the others as they are, so only the cells some step
 // named are put into the grid, in one write.
@@ -392,13 +406,13 @@ class TOpenRow {
     if (m_hasEnd) cells[count++] = {colEndPos, endPos.View()};
     // An EUC-JP code of another form is shown as its character; the file
     // itself is rewritten from its bytes, never from this column.
-    UString shown;
+    UString shown, cut;
     if (m_written) {
       if (m_noComment) {
         cells[count++] = {colContent, u"0"};
       } else {
         if (m_facts.encoding == u"EUC" && std::ranges::any_of(m_text, IsByteEscape)) shown = ShowEucOtherForms(m_text);
-        cells[count++] = {colContent, shown.empty() ? m_text : UStringView(shown)};
+        cells[count++] = {colContent, ContentCell(shown.empty() ? m_text : UStringView(shown), cut)};
       }
       cells[count++] = {colMarker, m_noComment                           ? UStringView(kNoComment)
                                    : m_marker == TRowStep::Marker::Pair ? UStringView(m_pair)

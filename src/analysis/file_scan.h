@@ -22,6 +22,8 @@ namespace larkspire {
 
 // Largest file the scan reads; a larger one is refused with a log line.
 inline constexpr std::int64_t kMaxScanBytes = 1048576;
+// Most characters of its line a row's content cell shows (then "…").
+inline constexpr std::size_t kContentChars = 1024;
 
 // Scans the file at native `path`. Appends rows to form.StringGrid1 (the
 // open last row is filled and committed), logs refusals in Memo1, shows the

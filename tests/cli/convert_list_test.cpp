@@ -171,6 +171,30 @@ TEST(ConvertList, RowsInAnyOrderWriteEachFileOnceWithEveryCut) {
   EXPECT_FALSE(fs::exists(tree.dst));
 }
 
+// A row shows at most 1,024 characters of its line, then "…": a long line
+// of many comments (minified code) no longer repeats whole in every row,
+// and --list, which never reads that cell, converts by such a list.
+TEST(ConvertList, ALongLineGivesABoundedListThatStillConverts) {
+  TempDir dir;
+  std::string line = "int a;";
+  for (int i = 0; i < 3000; ++i) line += "/**/x" + std::to_string(i % 10) + ";";
+  WriteBytes(dir / "src/min.js", line + "\n");
+  const Result check = RunCli(dir, {"check", dir / "src", "--csv", dir / "list.csv"});
+  ASSERT_EQ(check.status, 0) << check.err;
+  const std::string csv = ReadBytes(dir / "list.csv");
+  // 3,000 rows of at most about 1,100 bytes, where whole lines made 75 MB.
+  EXPECT_LT(csv.size(), 3000u * 1200u);
+  // "…" is 81 63 in cp932.
+  EXPECT_NE(csv.find("\"" + line.substr(0, 1024) + "\x81\x63\""), std::string::npos);
+  EXPECT_EQ(csv.find(line.substr(0, 1100)), std::string::npos);
+  const Result direct = RunCli(dir, {"convert", dir / "src", dir / "direct"});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  const Result listed = RunCli(dir, {"convert", dir / "src", dir / "listed", "--list", dir / "list.csv"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(ReadBytes(dir / "listed/min.js"), ReadBytes(dir / "direct/min.js"));
+  EXPECT_EQ(ReadBytes(dir / "direct/min.js").find("/**/"), std::string::npos);
+}
+
 TEST(ConvertList, ARowOutsideSrcIsRefusedNamingIt) {
   ListTree tree;
   WriteBytes(tree.dir / "other/x.c", "// x\n");
