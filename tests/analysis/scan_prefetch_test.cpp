@@ -65,7 +65,7 @@ TEST(ScanPrefetch, ManyFilesThroughASmallQueueComeOutInOrder) {
     const std::string path = dir / ("f" + std::to_string(i) + ".c");
     WriteBytes(path, std::string(static_cast<std::size_t>(i) * 500, ' ') + "int x; // " + std::to_string(i) + "\n");
     requests.push_back({path, TMarkerSet{}});
-    expected.push_back("// " + std::to_string(i));
+    expected.push_back(std::to_string(i * 500 + 8));
   }
   // Several workers finish the small files before the large ones before
   // them; the run still gets them in order.
@@ -75,9 +75,8 @@ TEST(ScanPrefetch, ManyFilesThroughASmallQueueComeOutInOrder) {
     rig.form.runningFlag = 1;
     TScanPrefetcher prefetcher(requests, 3, workers);
     for (const TScanRequest& request : requests) FileScan(rig.form, prefetcher.Take(request.path));
-    std::vector<std::string> found;
-    for (const std::string& content : rig.Rows({colContent})) found.push_back(content.substr(content.find("//")));
-    EXPECT_EQ(found, expected);
+    // Each file's comment, where its own line puts it.
+    EXPECT_EQ(rig.Rows({colStartPos}), expected);
   }
 }
 
