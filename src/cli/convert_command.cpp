@@ -185,6 +185,9 @@ int RunConvertCommand(const TParsedArgs& parsed) {
 
   TCliSession session(options);
   TForm1& form = session.Form();
+  // No copy of the run lands on the list it writes or reads.
+  if (options.csv) form.runLists.push_back(*options.csv);
+  if (const std::string* list = args.Value(kOptList.name)) form.runLists.push_back(*list);
   // A convert that follows its check at once cuts the files during the
   // check, unless it converts by a list saved before.
   std::optional<TConvertStaging> staging;

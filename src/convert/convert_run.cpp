@@ -559,7 +559,13 @@ TConvertResult RunConvert(TForm1Controls& form, TConvertStaging* staging) {
   // The folders are taken once: text typed into the fields while the run
   // pumps events must not redirect it (or turn it into an in-place run).
   const bool inPlace = SameFolder(folders.source, folders.destination);
-  TConvertRun run(form, RunLayoutOf(folders, inPlace), staging);
+  TRunLayout layout = RunLayoutOf(folders, inPlace);
+  TRealPaths real;
+  for (const std::string& list : form.runLists) {
+    const std::string target = OutputTarget(list);
+    layout.lists.push_back(real.Of(target.empty() ? list : target));
+  }
+  TConvertRun run(form, std::move(layout), staging);
   form.copiedOthers.clear();
   // Refused before anything is written, the destination folder included.
   if (!run.TargetsAllowed()) return TConvertResult::Failed;

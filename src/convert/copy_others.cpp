@@ -98,11 +98,12 @@ void TOtherFiles::Walk(const std::string& folder, const UString& folderText, int
       m_entries.push_back({TOtherEntry::Kind::Folder, text,
                            DestinationCopy(m_folders.source, m_folders.destination, text), {}});
       Walk(path + kPathDelim, text + u'/', depth + 1);
-    } else if (S_ISLNK(st.st_mode)) {
-      // A link the run converted is a link again when it stays inside.
-      AddLink(path, text, m_written.contains(text));
     } else if (m_written.contains(text)) {
+      // The run writes it, converted (a link too: a link to the original
+      // would bring back what the run removed).
       continue;
+    } else if (S_ISLNK(st.st_mode)) {
+      AddLink(path, text);
     } else if (S_ISREG(st.st_mode)) {
       m_entries.push_back({TOtherEntry::Kind::File, text,
                            DestinationCopy(m_folders.source, m_folders.destination, text), {}});
@@ -112,14 +113,13 @@ void TOtherFiles::Walk(const std::string& folder, const UString& folderText, int
   }
 }
 
-void TOtherFiles::AddLink(const std::string& path, const UString& text, bool written) {
+void TOtherFiles::AddLink(const std::string& path, const UString& text) {
   std::error_code ec;
   const fs::path said = fs::read_symlink(path, ec);
   const std::string real = ec ? std::string() : RealPath(path);
   // Inside the source, and not into the destination folder within it.
   if (!Inside(real, m_realSource) || (!m_realDestination.empty() && Inside(real, WithDelimiter(m_realDestination)))) {
-    // The run wrote what it leads to.
-    if (!written) m_form.LogSkipped(text + msg::kLogLinkOutside);
+    m_form.LogSkipped(text + msg::kLogLinkOutside);
     return;
   }
   // Where the link stands and where it leads, relative to the source.

@@ -29,10 +29,10 @@ class TOtherFiles {
   TOtherFiles(TForm1Controls& form, const TRunLayout& layout, std::unordered_set<UString> written);
 
   // Walks the source tree, hidden entries included, leaving out the files
-  // in `written` and the destination folder when it lies inside. A link
-  // whose target lies inside the source folder is kept as a link (also one
-  // the run converted); any other link the run did not write, and anything
-  // but files, folders and links, is logged as passed over.
+  // in `written` (links too: the run writes them as converted files) and
+  // the destination folder when it lies inside. A link whose target lies
+  // inside the source folder is kept as a link; any other link, and
+  // anything but files, folders and links, is logged as passed over.
   void Collect();
   // The first entry the rules refuse to write, before anything is written.
   std::optional<TRefusal> FirstRefusal(TWriteRules& rules) const;
@@ -47,8 +47,7 @@ class TOtherFiles {
 
  private:
   void Walk(const std::string& folder, const UString& folderText, int depth);
-  // `written`: the run writes a file there (it listed the link).
-  void AddLink(const std::string& path, const UString& text, bool written);
+  void AddLink(const std::string& path, const UString& text);
 
   TForm1Controls& m_form;
   TRunFolders m_folders;

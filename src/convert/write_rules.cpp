@@ -83,7 +83,7 @@ bool TRealPaths::IsLink(TFolder& folder, const std::string& name) {
 }
 
 TRunLayout RunLayoutOf(const TRunFolders& folders, bool inPlace) {
-  TRunLayout layout{folders, inPlace, {}, {}, false};
+  TRunLayout layout{folders, inPlace, {}, {}, false, {}};
   TRealPaths real;
   layout.source = WithDelimiter(real.Of(TextToPath(folders.source) + "/."));
   if (!folders.destination.empty()) {
@@ -147,6 +147,7 @@ std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
   }
   if (listedReals.contains(real)) return refusal(TRefusalKind::TargetIsListed);
   if (InSourceTree(real)) return refusal(TRefusalKind::TargetInSource);
+  if (std::ranges::find(m_layout.lists, real) != m_layout.lists.end()) return refusal(TRefusalKind::TargetIsList);
   return std::nullopt;
 }
 
@@ -193,6 +194,8 @@ UString RefusalText(const TRefusal& refusal) {
       return FormatMessage(msg::kTargetInSource, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
     case TRefusalKind::TargetIsListed:
       return FormatMessage(msg::kTargetIsSource, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
+    case TRefusalKind::TargetIsList:
+      return FormatMessage(msg::kTargetIsList, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
     case TRefusalKind::ListIsSource:
       return FormatMessage(msg::kListOverSource, {refusal.file});
     case TRefusalKind::ListIsTarget:

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "convert/writer.h"
 #include "platform/string_grid.h"
@@ -52,6 +53,9 @@ struct TRunLayout {
   std::string source, destination;
   // The destination lies strictly inside the source folder.
   bool destinationInside = false;
+  // Real paths of the check lists the run reads or writes (the command
+  // line's --list and --csv files): nothing is written over them.
+  std::vector<std::string> lists;
   // The destination is the source folder or lies inside it.
   bool DestinationInSource() const { return !destination.empty() && destination.starts_with(source); }
 };
@@ -65,6 +69,7 @@ bool SameFolder(UStringView a, UStringView b);
 enum class TRefusalKind {
   TargetInSource,    // a destination copy inside the source tree
   TargetIsListed,    // a destination copy that is a listed source file
+  TargetIsList,      // a destination copy over the run's own check list
   ListIsSource,      // the check list over a source file
   ListIsTarget,      // the check list over a destination copy
 };

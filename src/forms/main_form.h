@@ -89,6 +89,9 @@ class TForm1Controls : public TForm {
     int files = 0;
   };
   std::vector<TCopiedFolder> copiedOthers;
+  // The check lists a command-line run reads or writes (--list, --csv): a
+  // convert run writes no copy over them.
+  std::vector<std::string> runLists;
 
   // The two dialogs, set by the program entry once they exist.
   TForm2* Form2 = nullptr;

@@ -47,6 +47,8 @@ struct WholeTree {
     fs::permissions(src + "/tools/run.sh", fs::perms(0755));
     WriteBytes(dir / "outside.txt", "outside\n");
     fs::create_symlink("a.c", src + "/link.c");                      // listed, converted, inside
+    WriteBytes(src + "/lib/impl.dat", "int x; // SECRET\n");          // not listed
+    fs::create_symlink("lib/impl.dat", src + "/api.c");              // listed through a link
     fs::create_symlink("../Makefile", src + "/tools/Makefile.lnk");  // inside, relative
     fs::create_symlink(src + "/data.bin", src + "/abs.lnk");         // inside, absolute
     fs::create_directory_symlink("tools", src + "/tools.lnk");      // a folder inside
@@ -84,9 +86,15 @@ TEST(CopyOthers, TheWholeTreeComesOutWithOnlyCommentLinesRemoved) {
   }
   EXPECT_EQ(removed, (std::vector<std::string>{"// hidden", "// head", "/* block */"}));
   EXPECT_EQ(other, (std::vector<std::string>{"Symbolic links src/abs.lnk and dst/abs.lnk differ",
+                                              "File src/api.c is a symbolic link while file dst/api.c is a regular file",
+                                              "File src/link.c is a symbolic link while file dst/link.c is a regular file",
                                               "Only in src: outside.lnk"}));
   EXPECT_EQ(fs::read_symlink(tree.dst + "/abs.lnk"), "data.bin");
-  EXPECT_EQ(fs::read_symlink(tree.dst + "/link.c"), "a.c");
+  // A listed file reached through a link is the run's converted file, never
+  // a link to the original: that would bring back what the run removed.
+  EXPECT_EQ(ReadBytes(tree.dst + "/link.c"), "int a;\nint b;\n");
+  EXPECT_EQ(ReadBytes(tree.dst + "/api.c"), "int x; \n");
+  EXPECT_EQ(ReadBytes(tree.dst + "/lib/impl.dat"), "int x; // SECRET\n");
   EXPECT_EQ(fs::read_symlink(tree.dst + "/tools.lnk"), "tools");
 
   // Modes and times of what was copied.
@@ -118,6 +126,30 @@ TEST(CopyOthers, VerboseLogsEveryCopiedFile) {
   for (const char* name : {"/Makefile", "/.hidden/conf", "/tools/run.sh", "/abs.lnk"})
     EXPECT_NE(r.err.find(tree.src + name + " コピーしました。"), std::string::npos) << name << r.err;
   EXPECT_EQ(r.err.find("files copied from"), std::string::npos);
+}
+
+// No copy lands on the run's own list: the list --csv writes, or the one
+// --list reads. The run is refused before any write, naming the clash.
+TEST(CopyOthers, ACopyOverTheRunsListIsRefused) {
+  for (const char* option : {"--csv", "--list"}) {
+    SCOPED_TRACE(option);
+    TempDir dir;
+    const std::string src = dir / "src", dst = dir / "dst";
+    WriteBytes(src + "/a.c", "int a; // a\n");
+    WriteBytes(src + "/list.csv", "the source's own file\n");
+    ASSERT_EQ(RunCli(dir, {"check", src, "--csv", dir / "list.csv"}).status, 0);
+    const std::string list = ReadBytes(dir / "list.csv");
+    WriteBytes(dst + "/list.csv", list);
+    const Result r = RunCli(dir, {"convert", src, dst, "--copy-others", option, dst + "/list.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(src + "/list.csv \n保存先 " + dst + "/list.csv がチェックリストのファイルと重なるため"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dst + "/a.c"));
+    if (std::string(option) == "--list") {
+      EXPECT_EQ(ReadBytes(dst + "/list.csv"), list);
+    }
+  }
 }
 
 TEST(CopyOthers, ACopyThatWouldLandInTheSourceIsRefusedBeforeAnyWrite) {
