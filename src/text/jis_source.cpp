@@ -198,6 +198,14 @@ void TJisLineWriter::Append(std::string& out, UStringView line) {
   }
   out += bytes;
   m_designation = JisDesignationAfter(bytes, m_designation);
+  // Every line ends in one-byte Roman, whatever the line (or a comment cut
+  // out before it) left open: a reader takes a line ending in another set
+  // as broken. The next line starts with its set again where it needs it.
+  const TJisDesignation ascii = kDesignations[0].bytes;
+  if (!m_designation.empty() && !SameJisSet(m_designation, ascii)) {
+    out += ascii;
+    m_designation = ascii;
+  }
 }
 
 }  // namespace larkspire

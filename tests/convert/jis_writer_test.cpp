@@ -1,7 +1,8 @@
 // ISO-2022-JP files through a real check run and convert run: a designation
 // that a removed comment left open must not change how the lines after it
-// read, and every kept line reads back as it read in the source, as the
-// very bytes it was read from where it is kept whole.
+// read, every kept line reads back as it read in the source, as the very
+// bytes it was read from where it is kept whole, and ends in one-byte
+// Roman (a reader such as iconv refuses a line left in another set).
 #include "convert_test_support.h"
 #include "platform/string_list.h"
 #include "text/text_load.h"
@@ -22,16 +23,16 @@ struct Case {
 const Case kCases[] = {
     {"ESC $ B left open in a removed // comment",
      "int a; // " ESC "$B$3$l\r\nint b;\r\n",
-     "int a; \r\n" ESC "$Bint b;\r\n"},
+     "int a; \r\n" ESC "$Bint b;" ESC "(B\r\n"},
     {"ESC $ @ left open, closed by ESC ( J on the next kept line: the source's own spellings come back",
      "a; // " ESC "$@$3\r\nb;" ESC "(J\r\nc;\r\n",
      "a; \r\n" ESC "$@b;" ESC "(J\r\nc;\r\n"},
     {"ESC ( I (half-width katakana) left open in a removed comment",
      "a; // " ESC "(I12\r\nb;\r\n",
-     "a; \r\n" ESC "(Ib;\r\n"},
+     "a; \r\n" ESC "(Ib;" ESC "(B\r\n"},
     {"ESC $ B left open in a removed block comment over lines",
      "int a; /* " ESC "$B$3$l\r\n*/\r\nint b;\r\n",
-     "int a; \r\n" ESC "$Bint b;\r\n"},
+     "int a; \r\n" ESC "$Bint b;" ESC "(B\r\n"},
     {"a block comment over lines that closes its own designation: nothing to re-designate",
      "a; /* " ESC "$B$3" ESC "(B\r\n*/ b;\r\nc;\r\n",
      "a; \r\n b;\r\nc;\r\n"},
@@ -40,16 +41,16 @@ const Case kCases[] = {
      ESC "$@$3$l" ESC "(J\r\nx; \r\n" ESC "(I12" ESC "(B y\r\n"},
     {"a comment kept (unticked) keeps the designation it leaves open, and the line after it its bytes",
      "x; // y\r\na; // " ESC "$B$3$l\r\nb;\r\n",
-     "x; \r\na; // " ESC "$B$3$l\r\nb;\r\n", 1},
+     "x; \r\na; // " ESC "$B$3$l" ESC "(B\r\n" ESC "$Bb;" ESC "(B\r\n", 1},
     {"the code in front of a removed comment, on a line read in JIS X 0208 first",
      "a; // " ESC "$B$3\r\n$l" ESC "(B b; // c\r\n",
      "a; \r\n" ESC "$B$l" ESC "(B b; \r\n"},
     {"code rebuilt around a block comment is encoded afresh, after a return to ASCII",
      "a; // c\r\nb;" ESC "$B$3\r\n" ESC "(Bx; /* c */ y;\r\n",
-     "a; \r\nb;" ESC "$B$3\r\n" ESC "(Bx;  y;\r\n"},
+     "a; \r\nb;" ESC "$B$3" ESC "(B\r\nx;  y;\r\n"},
     {"leading blanks trimmed from a line read in JIS X 0208",
      "a; // " ESC "$B$3$l\r\n  int b;\r\n",
-     "a; \r\n" ESC "$Bint b;\r\n", -1, true},
+     "a; \r\n" ESC "$Bint b;" ESC "(B\r\n", -1, true},
 };
 
 TEST(JisWriter, KeptLinesReadBackAsTheyReadInTheSource) {
@@ -91,7 +92,7 @@ TEST(JisWriterRegression, EmptyLineKeepsItsEscapeSequence) {
   rig.form.CheckBox10.SetChecked(false);  // blank lines stay
   rig.form.BitBtn3.Click();
   rig.form.BitBtn4.Click();
-  EXPECT_EQ(Visible(ReadBytes(dir / "dst/a.c")), Visible("a; \r\n" ESC "$B\r\n$3\r\n"));
+  EXPECT_EQ(Visible(ReadBytes(dir / "dst/a.c")), Visible("a; \r\n" ESC "$B" ESC "(B\r\n" ESC "$B$3" ESC "(B\r\n"));
 }
 
 }  // namespace

@@ -94,22 +94,26 @@ TEST(JisLineWriter, LinesReadBackAsTheyWereRead) {
     std::vector<Line> lines;
     std::string expected;
   } cases[] = {
-      {"every line whole: the file as it was", kSource, {{Piece{0, 0, 5}, {}}, {Piece{1, 0, 4}, {}}}, kSource},
+      // Every line written ends in one-byte Roman: a line of the source
+      // that left JIS X 0208 open gets its ESC ( B, and the next line then
+      // designates again what its bytes were read in.
+      {"every line whole: the file as it was, each line closed", kSource, {{Piece{0, 0, 5}, {}}, {Piece{1, 0, 4}, {}}},
+       ESC "$B$3$l" ESC "(B x;" ESC "$B" ESC "(B\r\n" ESC "$B$l" ESC "(J ab"},
       {"the first line left out: the second gets the source's ESC $ B first",
        kSource, {{Piece{1, 0, 4}, {}}}, ESC "$B$l" ESC "(J ab"},
-      {"a line after the line that left its set open follows it as it is",
-       openEnd, {{Piece{0, 0, 2}, {}}, {Piece{1, 0, 1}, {}}}, "a" ESC "$B$3\r\nx"},
-      {"an empty line that holds an escape sequence keeps it",
+      {"a line after the line that left its set open reads as it did",
+       openEnd, {{Piece{0, 0, 2}, {}}, {Piece{1, 0, 1}, {}}}, "a" ESC "$B$3" ESC "(B\r\n" ESC "$Bx" ESC "(B"},
+      {"an empty line that holds an escape sequence: the next line designates again",
        "a\r\n" ESC "$B\r\n$3", {{Piece{0, 0, 1}, {}}, {Piece{1, 0, 0}, {}}, {Piece{2, 0, 1}, {}}},
-       "a\r\n" ESC "$B\r\n$3"},
+       "a\r\n" ESC "$B" ESC "(B\r\n" ESC "$B$3" ESC "(B"},
       {"an escape sequence between the CR and LF of a break moves to the start of the next line",
-       "a\r" ESC "$B\n$3", {{Piece{0, 0, 1}, {}}, {Piece{1, 0, 1}, {}}}, "a\r\n" ESC "$B$3"},
+       "a\r" ESC "$B\n$3", {{Piece{0, 0, 1}, {}}, {Piece{1, 0, 1}, {}}}, "a\r\n" ESC "$B$3" ESC "(B"},
       {"a line that starts with an escape sequence of its own needs no other",
        "a" ESC "$B$3\r\n" ESC "(Bx", {{Piece{1, 0, 1}, {}}}, ESC "(Bx"},
-      {"text built anew after a line ending in JIS X 0208 starts with a return to ASCII",
-       openEnd, {{Piece{0, 0, 2}, {}}, {std::nullopt, u"yz"}}, "a" ESC "$B$3\r\n" ESC "(Byz"},
+      {"text built anew after a line ending in JIS X 0208 needs no return to ASCII of its own",
+       openEnd, {{Piece{0, 0, 2}, {}}, {std::nullopt, u"yz"}}, "a" ESC "$B$3" ESC "(B\r\nyz"},
       {"text built anew that holds an escape sequence: the next line is still read in ASCII",
-       "", {{std::nullopt, u"a\x1B$B"}, {std::nullopt, u"bc"}}, "a" ESC "$B\r\n" ESC "(Bbc"},
+       "", {{std::nullopt, u"a\x1B$B"}, {std::nullopt, u"bc"}}, "a" ESC "$B" ESC "(B\r\nbc"},
       {"text built anew: kanji between ASCII, as EncodeIso2022Jp writes it",
        "", {{std::nullopt, u"日本"}, {std::nullopt, u"abc"}}, ESC "$BF|K\\" ESC "(B\r\nabc"},
   };
