@@ -202,7 +202,9 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
   if (form.RunInProgress()) return false;
   const UString pathText = PathToText(path);
   std::string bytes;
-  if (!FileExists(path) || !ReadFileBytes(path, bytes, kListLimit))
+  // A folder is named as one (errno may hold anything from before).
+  errno = DirectoryExists(path) ? EISDIR : 0;
+  if (errno != 0 || !FileExists(path) || !ReadFileBytes(path, bytes, kListLimit))
     return Refuse(form, FormatMessage(msg::kListUnreadable, {pathText}) + u"\n" + PathToText(ErrnoText(errno)));
   // Read aside: a list refused changes nothing.
   TStringGrid& grid = form.StringGrid1;

@@ -239,6 +239,14 @@ TEST(ConvertList, AListSavedBackWithLfAndABomIsRead) {
   EXPECT_EQ(ReadBytes(tree.dst + "/a.c"), "int a; \nint b; // two\n");
 }
 
+TEST(ConvertList, AFolderGivenAsTheListIsNamedAsAFolder) {
+  ListTree tree;
+  const Result r = RunCli(tree.dir, {"convert", tree.src, tree.dst, "--list", tree.src});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("EISDIR"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tree.dst));
+}
+
 TEST(ConvertList, BulkAndSearchFlagsDoNotMixWithAList) {
   ListTree tree;
   for (const char* flag : {"--no-single-line", "--no-block", "--skip-uncommented", "--no-subfolders"})
