@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "analysis/check_list.h"
 #include "analysis/destination.h"
@@ -29,7 +30,27 @@ void ReportAbort(TForm1Controls& form) {
   form.Memo1.Add(u" ");
 }
 
-void SearchFolder(TForm1Controls& form, const std::string& folder, std::vector<std::string>& files, int depth) {
+// The destination folder when it lies strictly inside the source folder
+// (real paths): a run's output there is not the source tree's. Empty
+// otherwise.
+struct TOutputFolder {
+  std::string real, name;
+};
+TOutputFolder OutputFolderInside(const TForm1Controls& form) {
+  const UString destination = form.Edit2.Text();
+  if (destination.empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path source = std::filesystem::canonical(TextToPath(form.Edit1.Text()), ec);
+  if (ec) return {};
+  const std::filesystem::path real = std::filesystem::weakly_canonical(TextToPath(destination), ec);
+  if (ec) return {};
+  const std::filesystem::path relative = real.lexically_relative(source);
+  if (relative.empty() || relative == "." || *relative.begin() == "..") return {};
+  return {real.string(), real.filename().string()};
+}
+
+void SearchFolder(TForm1Controls& form, const std::string& folder, std::vector<std::string>& files, int depth,
+                  const TOutputFolder& output) {
   std::vector<DirEntry> entries;
   errno = 0;
   if (!ListDirectory(folder, entries)) {
@@ -55,11 +76,15 @@ void SearchFolder(TForm1Controls& form, const std::string& folder, std::vector<s
     const std::string path = prefix + entry.name;
     if (entry.isDirectory) {
       if (!form.SearchSubfolders()) continue;
+      std::error_code ec;
+      if (!output.real.empty() && entry.name == output.name &&
+          std::filesystem::canonical(path, ec).string() == output.real)
+        continue;
       if (depth >= kMaxFolderDepth) {
         form.LogSkipped(PathToText(path) + msg::kLogTooDeep);
         continue;
       }
-      SearchFolder(form, path, files, depth + 1);
+      SearchFolder(form, path, files, depth + 1, output);
     } else if (!form.UpdatedFilesOnly() || NewerThanCopy(form, path)) {
       files.push_back(path);
     }
@@ -136,7 +161,7 @@ bool NewerThanCopy(const TForm1Controls& form, const std::string& path) {
 }
 
 void FolderSearch(TForm1Controls& form, const std::string& folder, std::vector<std::string>& files) {
-  SearchFolder(form, folder, files, 0);
+  SearchFolder(form, folder, files, 0, OutputFolderInside(form));
 }
 
 void CheckRun(TForm1Controls& form, TCheckSink* sink) {

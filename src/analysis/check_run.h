@@ -29,7 +29,9 @@ void CheckRun(TForm1Controls& form, TCheckSink* sink = nullptr);
 // Folder search below native folder `folder`: appends the paths of its
 // files in name order, a subfolder's files where the subfolder stands
 // (only when form.SearchSubfolders()), only files newer than their copy
-// (when form.UpdatedFilesOnly()). A folder that cannot be listed adds nothing. Stops a
+// (when form.UpdatedFilesOnly()), never the destination folder (Edit2)
+// when it lies inside: a run's output is not part of the source tree. A
+// folder that cannot be listed adds nothing. Stops a
 // folder's listing with the "中断しました" box when the abort flag is set.
 void FolderSearch(TForm1Controls& form, const std::string& folder, std::vector<std::string>& files);
 

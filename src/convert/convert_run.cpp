@@ -135,6 +135,10 @@ class TConvertRun {
   // listed files, checked by the same rules before anything is written.
   // False after the refusal's message.
   bool OthersAllowed();
+  // With the destination inside the source: every file the run may write
+  // there is added to its written record first, so that a later run may
+  // replace it. False after the failure's message.
+  bool RecordTargets();
   // Nothing is listed.
   bool ListEmpty() const { return m_stream ? m_stream->Empty() : CheckListIsEmpty(m_grid); }
   TConvertResult Run();
@@ -243,6 +247,25 @@ TConvertResult TConvertRun::Run() {
     // Ends like a failure: what was written stays, nothing more is.
     return TConvertResult::Failed;
   }
+}
+
+bool TConvertRun::RecordTargets() {
+  if (!m_layout.destinationInside) return true;
+  TRealPaths real;
+  std::vector<std::string> paths;
+  const auto add = [&](const std::string& target) {
+    const std::string path = real.Of(target);
+    if (path.starts_with(m_layout.destination)) paths.push_back(path.substr(m_layout.destination.size()));
+  };
+  for (std::size_t i = 0; i < m_jobs.size(); ++i)
+    if (!IsEarlierOutput(i)) add(DestinationCopy(m_folders.source, m_folders.destination, m_jobs[i].path));
+  if (m_others)
+    for (const TOtherEntry& entry : m_others->Entries())
+      if (entry.kind != TOtherEntry::Kind::Folder) add(entry.target);
+  TIoError error;
+  if (AddToWrittenRecord(m_layout.destination, paths, &error)) return true;
+  ReportFailure(msg::kSaveFailed, PathToText(m_layout.destination + kWrittenRecord), error, false);
+  return false;
 }
 
 void TConvertRun::TakePrepared(TConvertStaging& staging) {
@@ -577,6 +600,7 @@ TConvertResult RunConvert(TForm1Controls& form, TConvertStaging* staging) {
   if (staging && ended != TConvertResult::NotStarted) staging->KeepDestination();
   if (ended && !(others && ended == TConvertResult::EmptyList)) return *ended;
   guard.ShowHourGlass();
+  if (!run.RecordTargets()) return TConvertResult::Failed;
   return run.Run();
 }
 

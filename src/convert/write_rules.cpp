@@ -129,6 +129,33 @@ void TWriteRules::AddListed(UStringView file) {
   m_listedReal.emplace(std::move(native), std::move(real));
 }
 
+std::unordered_set<std::string> ReadWrittenRecord(const std::string& destination) {
+  std::unordered_set<std::string> paths;
+  std::string bytes;
+  if (!ReadFileBytes(WithDelimiter(destination) + kWrittenRecord, bytes, std::size_t{1} << 30)) return paths;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find('\0', at);
+    if (end == std::string::npos) break;  // a path cut short is no path
+    paths.insert(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  return paths;
+}
+
+bool AddToWrittenRecord(const std::string& destination, const std::vector<std::string>& paths, TIoError* error) {
+  std::unordered_set<std::string> known = ReadWrittenRecord(destination);
+  std::string bytes;
+  for (const std::string& path : known) (bytes += path) += '\0';
+  bool added = false;
+  for (const std::string& path : paths) {
+    if (!known.insert(path).second) continue;
+    (bytes += path) += '\0';
+    added = true;
+  }
+  if (!added) return true;
+  return WriteFileAtomic(WithDelimiter(destination) + kWrittenRecord, std::string_view(bytes), std::nullopt, error);
+}
+
 bool TWriteRules::InSourceTree(const std::string& real) const {
   if (!WithDelimiter(real).starts_with(m_layout.source)) return false;
   return !(m_layout.destinationInside && real.starts_with(m_layout.destination));
@@ -148,6 +175,15 @@ std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
   if (listedReals.contains(real)) return refusal(TRefusalKind::TargetIsListed);
   if (InSourceTree(real)) return refusal(TRefusalKind::TargetInSource);
   if (std::ranges::find(m_layout.lists, real) != m_layout.lists.end()) return refusal(TRefusalKind::TargetIsList);
+  // A destination inside the source: what is there already was found in
+  // the source tree, unless a run wrote it.
+  if (m_layout.destinationInside && real.starts_with(m_layout.destination)) {
+    struct stat st {};
+    if (::lstat(real.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      if (!m_written) m_written = ReadWrittenRecord(m_layout.destination);
+      if (!m_written->contains(real.substr(m_layout.destination.size()))) return refusal(TRefusalKind::TargetNotWritten);
+    }
+  }
   return std::nullopt;
 }
 
@@ -194,6 +230,8 @@ UString RefusalText(const TRefusal& refusal) {
       return FormatMessage(msg::kTargetInSource, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
     case TRefusalKind::TargetIsListed:
       return FormatMessage(msg::kTargetIsSource, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
+    case TRefusalKind::TargetNotWritten:
+      return FormatMessage(msg::kTargetNotWritten, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
     case TRefusalKind::TargetIsList:
       return FormatMessage(msg::kTargetIsList, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
     case TRefusalKind::ListIsSource:

@@ -41,6 +41,16 @@ class TRealPaths {
   std::unordered_map<std::string, TFolder> m_folders;
 };
 
+// In a destination folder inside the source folder, the record of the
+// files runs wrote there (paths relative to that folder, each ended by a
+// NUL byte): a later run replaces those, and refuses any other file it
+// finds there, which then belongs to the source tree.
+inline constexpr char kWrittenRecord[] = ".larkspire-written";
+// The record's paths; empty when there is none.
+std::unordered_set<std::string> ReadWrittenRecord(const std::string& destination);
+// Adds `paths` to the record (written whole through a temporary file).
+bool AddToWrittenRecord(const std::string& destination, const std::vector<std::string>& paths, TIoError* error);
+
 // Where a run reads and writes, resolved once when it starts: the write
 // rules, the staging, the convert run and the command line all ask this.
 struct TRunLayout {
@@ -70,6 +80,7 @@ enum class TRefusalKind {
   TargetInSource,    // a destination copy inside the source tree
   TargetIsListed,    // a destination copy that is a listed source file
   TargetIsList,      // a destination copy over the run's own check list
+  TargetNotWritten,  // a file in a destination inside the source that no run wrote
   ListIsSource,      // the check list over a source file
   ListIsTarget,      // the check list over a destination copy
 };
@@ -115,6 +126,8 @@ class TWriteRules {
   std::span<const UString> m_unresolved;     // given listed files not yet in m_listed
   // Each listed file's real path by its own, as resolved for m_listed.
   std::unordered_map<std::string, std::string> m_listedReal;
+  // The written record of a destination inside the source, read on first use.
+  std::optional<std::unordered_set<std::string>> m_written;
 };
 
 // The message of a refusal in the window's voice, ending in "中断しました。"

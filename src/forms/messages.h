@@ -65,6 +65,8 @@ inline constexpr char16_t kOutsideSource[] = u"%s \n読込元フォルダ内の�
 // write.
 inline constexpr char16_t kTargetInSource[] =
     u"%s \n保存先 %s が読込元フォルダの中になるため、保存できません。\n保存先フォルダを確認してください。";
+inline constexpr char16_t kTargetNotWritten[] =
+    u"%s \n保存先 %s は変換で保存したファイルではなく読込元フォルダのファイルのため、上書きできません。\n保存先フォルダを確認してください。";
 inline constexpr char16_t kTargetIsList[] =
     u"%s \n保存先 %s がチェックリストのファイルと重なるため、保存できません。\n保存先フォルダを確認してください。";
 inline constexpr char16_t kTargetIsSource[] =

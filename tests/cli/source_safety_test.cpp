@@ -71,7 +71,7 @@ TEST(SourceSafety, LayoutsThatWouldWriteIntoTheSourceAreRefusedBeforeAnyWrite) {
          guarded = d + "/proj";
          return std::vector<std::string>{"convert", d + "/proj", d + "/proj/lib", "--yes"};
        },
-       "/proj/lib/a.c が読込元のファイルと重なる"},
+       "/proj/lib/a.c は変換で保存したファイルではなく読込元フォルダのファイル"},
       {"a DST subfolder is a link into SRC",
        [](const std::string& d, std::string& guarded) {
          WriteBytes(d + "/proj/sub/a.c", "int a; // c\n");
@@ -149,6 +149,31 @@ TEST(SourceSafety, LayoutsThatWouldWriteIntoTheSourceAreRefusedBeforeAnyWrite) {
          return std::vector<std::string>{"convert", d + "/proj", d + "/dst", "--csv", d + "/dst/a.c"};
        },
        "the convert run writes that file"},
+      {"DST inside SRC, --copy-others: a handwritten file where a copy would go",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/proj/README.md", "# top\n");
+         WriteBytes(d + "/proj/docs/README.md", "handwritten\n");
+         WriteBytes(d + "/proj/a.c", "int a; // c\n");
+         guarded = d + "/proj";
+         return std::vector<std::string>{"convert", d + "/proj", d + "/proj/docs", "--copy-others"};
+       },
+       "/proj/docs/README.md は変換で保存したファイルではなく読込元フォルダのファイル"},
+      {"DST inside SRC: a file there the check passed over (empty) where a copy would go",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/pe/a.c", "int a; // c\n");
+         WriteBytes(d + "/pe/sub/a.c", "");
+         guarded = d + "/pe";
+         return std::vector<std::string>{"convert", d + "/pe", d + "/pe/sub"};
+       },
+       "/pe/sub/a.c は変換で保存したファイルではなく読込元フォルダのファイル"},
+      {"DST inside SRC: a file there over the size limit where a copy would go",
+       [](const std::string& d, std::string& guarded) {
+         WriteBytes(d + "/pe/a.c", "int a; // c\n");
+         WriteBytes(d + "/pe/sub/a.c", std::string(1300000, 'x'));
+         guarded = d + "/pe";
+         return std::vector<std::string>{"convert", d + "/pe", d + "/pe/sub"};
+       },
+       "/pe/sub/a.c は変換で保存したファイルではなく読込元フォルダのファイル"},
       {"--csv naming a folder",
        [](const std::string& d, std::string& guarded) {
          WriteBytes(d + "/proj/a.c", "int a; // c\n");
@@ -171,6 +196,31 @@ TEST(SourceSafety, LayoutsThatWouldWriteIntoTheSourceAreRefusedBeforeAnyWrite) {
     EXPECT_TRUE(EndsWithNewline(r.err)) << r.err;
     EXPECT_EQ(Snapshot(guarded), before);
   }
+}
+
+// With DST inside SRC, the check does not search DST, and a later run
+// replaces what an earlier run wrote there (its record says so), but
+// nothing else found there.
+TEST(SourceSafety, ALaterRunIntoADestinationInsideTheSourceReplacesOnlyWhatRunsWrote) {
+  TempDir dir;
+  const std::string src = dir / "proj", out = src + "/out";
+  WriteBytes(src + "/a.c", "int a; // one\n");
+  Result r = RunCli(dir, {"convert", src, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(out + "/a.c"), "int a; \n");
+  // The check of SRC with DST given lists nothing of DST.
+  r = RunCli(dir, {"check", src, "--dest", out});
+  EXPECT_EQ(r.out.find(out), std::string::npos) << r.out;
+  WriteBytes(src + "/a.c", "int a2; // two\n");
+  r = RunCli(dir, {"convert", src, out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(out + "/a.c"), "int a2; \n");
+  // A file put there by hand is the source tree's.
+  WriteBytes(src + "/b.c", "int b; // b\n");
+  WriteBytes(out + "/b.c", "mine\n");
+  r = RunCli(dir, {"convert", src, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadBytes(out + "/b.c"), "mine\n");
 }
 
 TEST(SourceSafety, AConfirmedInPlaceRunStillRewritesItsOwnFiles) {

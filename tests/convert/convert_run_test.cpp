@@ -381,17 +381,20 @@ TEST_F(ConvertRun, DestinationInsideTheSourceNeverConvertsItsOwnOutput) {
   Run();
   EXPECT_TRUE(rig.host.boxes.empty());
 
-  // A new check lists the output as files of the source tree, which a
-  // run never replaces: it stops before its first write.
-  WriteBytes(src + "/out/a.c", "edited by hand\n");
+  // A new check does not search the output; what runs wrote there is
+  // replaced, a file no run wrote is the source tree's: the run stops
+  // before its first write.
   form.BitBtn3.Click();
-  EXPECT_EQ(form.StringGrid1.RowCount(), 6);  // a.c, out/a.c, out/zzz/x.c, zzz/x.c
+  EXPECT_EQ(form.StringGrid1.RowCount(), 4);  // a.c, zzz/x.c
+  WriteBytes(src + "/b.c", "int b; // b\n");
+  WriteBytes(src + "/out/b.c", "put there by hand\n");
+  form.BitBtn3.Click();
   form.Memo1.Clear();
   Run();
-  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{FormatMessage(msg::kTargetIsSource, {P(src + "/a.c"),
-                                                                                       P(src + "/out/a.c")}) +
+  EXPECT_EQ(rig.BoxTexts(), std::vector<UString>{FormatMessage(msg::kTargetNotWritten, {P(src + "/b.c"),
+                                                                                          P(src + "/out/b.c")}) +
                                                  msg::kAbortedSuffix});
-  EXPECT_EQ(ReadBytes(src + "/out/a.c"), "edited by hand\n");
+  EXPECT_EQ(ReadBytes(src + "/out/b.c"), "put there by hand\n");
   EXPECT_FALSE(std::filesystem::exists(src + "/out/out"));
   EXPECT_EQ(ReadBytes(src + "/a.c"), "int a; // c\n");
 }
