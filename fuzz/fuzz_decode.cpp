@@ -27,7 +27,9 @@ void CheckJisPiece(const TJisSource& source, UStringView piece) {
 // Whole lines written one after another come back as their bytes, after at
 // most one escape sequence that puts the reader back into the set the line
 // was read in (its bytes may have been read after escapes the lines leave
-// out: within a break, or after the last one), and read back as they were.
+// out: within a break, or after the last one), and before an ESC ( B where
+// they leave another set in force; each ends in one-byte Roman, and they
+// read back as they were.
 void CheckJis(std::string_view bytes, const UString& text) {
   const std::vector<UStringView> lines = SplitLineViews(text);
   const std::vector<std::string_view> byteLines = SplitByteLines(bytes, true);
@@ -41,7 +43,9 @@ void CheckJis(std::string_view bytes, const UString& text) {
     if (i > 0) out += '\n';
     const std::size_t before = out.size();
     writer.Append(out, lines[i]);
-    const std::string_view written = std::string_view(out).substr(before);
+    std::string_view written = std::string_view(out).substr(before);
+    FUZZ_CHECK(SameJisSet(JisDesignationAfter(written, "\x1B(B"), "\x1B(B"), "line " + std::to_string(i) + " ends in Roman");
+    if (written.ends_with("\x1B(B") && !byteLines[i].ends_with("\x1B(B")) written.remove_suffix(3);
     const std::size_t extra = written.size() - std::min(written.size(), byteLines[i].size());
     FUZZ_CHECK(written.ends_with(byteLines[i]) && (extra == 0 || JisDesignationAt(written, 0) == extra),
                "line " + std::to_string(i) + ": " + Hex(written));

@@ -191,8 +191,10 @@ void TRoundTrip::Check(UStringView encodingName, const TCommentRemoval& removal,
     previous = k;
     any = true;
     emitted[k] = true;
-    const std::string_view piece = pieces[i];
+    std::string_view piece = pieces[i];
     const std::string_view source = sourceLines[k].substr(dropped == 0 ? 0 : AfterBlanks(sourceLines[k], dropped, jis));
+    // A line that leaves another set in force is closed by ESC ( B.
+    if (jis && piece.ends_with("\x1B(B") && !source.ends_with("\x1B(B")) piece.remove_suffix(3);
     const bool same = piece == source ||
                       (jis && piece.ends_with(source) && IsDesignation(piece.substr(0, piece.size() - source.size())));
     FUZZ_CHECK(same, where + ": " + Hex(piece) + "/ " + Hex(source));
