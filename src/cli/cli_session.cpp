@@ -138,8 +138,19 @@ bool TCliSession::RunCheck(TCheckSink& sink) {
 bool WriteCsvOutput(const TStringGrid& grid, const std::optional<std::string>& file, std::string& error) {
   if (file) {
     TIoError failure;
-    const bool ok = WriteUserFile(*file, [&grid](const TByteSink& sink) { return WriteCheckListCsv(grid, sink); },
-                                  &failure);
+    // A signal stops the list between two pieces; its temporary file goes.
+    const bool ok = WriteUserFile(
+        *file,
+        [&grid](const TByteSink& sink) {
+          return WriteCheckListCsv(grid, [&sink](std::string_view bytes) {
+            return !TerminalHost::Interrupted() && sink(bytes);
+          });
+        },
+        &failure);
+    if (!ok && TerminalHost::Interrupted()) {
+      error = "interrupted: the check list was not written";
+      return false;
+    }
     if (!ok) error = "cannot write the check list: " + failure.Text();
     return ok;
   }
@@ -187,12 +198,14 @@ bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file
 }
 
 int RunError(const std::string& error) {
-  std::fprintf(stderr, "larkspire-cli: %s\n", ForTerminal(PathToText(error)).c_str());
+  std::fprintf(stderr, "larkspire-cli: %s\n", ForTerminal(PathToText(error), true).c_str());
   return kExitFailure;
 }
 
 int FinishRun(TCliSession& session, const TCommonOptions& options, bool ok) {
   session.Host().Finish();
+  // A signal ends the run with status 1 whatever phase it came in.
+  if (TerminalHost::Interrupted()) ok = false;
   const std::size_t skipped = session.Form().skippedFiles.size();
   if (skipped > 0)
     std::fprintf(stderr, "larkspire-cli: %zu file%s or folder%s passed over (see the lines above)\n", skipped,

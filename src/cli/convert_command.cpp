@@ -108,7 +108,7 @@ void SetStateFlags(TForm1& form, const TParsedArgs& args) {
 void PrintCopiedOthers(const TForm1& form) {
   for (const TForm1::TCopiedFolder& copied : form.copiedOthers)
     std::fprintf(stderr, "larkspire-cli: %d file%s copied from %s\n", copied.files, copied.files == 1 ? "" : "s",
-                 ForTerminal(copied.folder).c_str());
+                 ForTerminal(copied.folder, true).c_str());
 }
 
 // The convert run once the list is made: the bulk boxes clicked as a user
@@ -155,10 +155,11 @@ int ConvertStreamingList(TCliSession& session, const TCommonOptions& options, co
         refused = !CsvTargetAllowed(form, options.csv, error, &stream.ListedFiles());
         if (refused) return false;
         converted = ConvertAfterList(session, options, args, &staging, result);
-        return converted && listed;
+        // Stopped by a signal: the list does not replace the file.
+        return converted && listed && !TerminalHost::Interrupted();
       },
       &failure);
-  if (!checked || (!refused && !converted)) return FinishRun(session, options, false);
+  if (!checked || (!refused && !converted) || TerminalHost::Interrupted()) return FinishRun(session, options, false);
   if (refused) return RunError(error);
   if (!written) return RunError("cannot write the check list: " + failure.Text());
   return FinishConvert(session, options, result);

@@ -70,7 +70,7 @@ UString FitTail(UStringView text, int columns) {
 
 }  // namespace
 
-std::string ForTerminal(UStringView text) {
+std::string ForTerminal(UStringView text, bool oneLine) {
   std::string out;
   out.reserve(text.size());
   std::size_t plain = 0;  // start of the run not yet converted
@@ -80,7 +80,7 @@ std::string ForTerminal(UStringView text) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t ch = text[i];
-    if ((ch < 0x20 && ch != u'\n' && ch != u'\t') || (ch >= 0x7F && ch <= 0x9F)) {
+    if ((ch < 0x20 && (ch != u'\n' || oneLine) && ch != u'\t') || (ch >= 0x7F && ch <= 0x9F)) {
       flush(i);
       AppendEscape(out, ch);
     } else if (ch >= 0xDC80 && ch <= 0xDCFF) {
@@ -208,7 +208,7 @@ void TerminalHost::FlushLog() {
     if (m_skippedShown > skipped.size()) m_skippedShown = 0;
     for (; m_skippedShown < skipped.size(); ++m_skippedShown) {
       if (!skipped[m_skippedShown].shownInBox)
-        std::fprintf(m_err, "%s\n", ForTerminal(skipped[m_skippedShown].line).c_str());
+        std::fprintf(m_err, "%s\n", ForTerminal(skipped[m_skippedShown].line, true).c_str());
     }
     std::fflush(m_err);
     return;
@@ -219,7 +219,7 @@ void TerminalHost::FlushLog() {
     m_logShown = 0;
   }
   for (; m_logShown < log.LineCount(); ++m_logShown)
-    std::fprintf(m_err, "%s\n", ForTerminal(log.Line(m_logShown)).c_str());
+    std::fprintf(m_err, "%s\n", ForTerminal(log.Line(m_logShown), true).c_str());
   std::fflush(m_err);
 }
 

@@ -19,8 +19,10 @@ namespace larkspire::cli {
 
 // `text` as UTF-8 safe to print on a terminal: control characters other
 // than line feed and tab (ESC, CR, DEL, C1) become \xNN or \uNNNN, and a
-// byte that did not decode is shown as \xNN.
-std::string ForTerminal(UStringView text);
+// byte that did not decode is shown as \xNN. With `oneLine` (a log line,
+// where a line feed can only come from a file name and would fake a line
+// of its own) the line feed too.
+std::string ForTerminal(UStringView text, bool oneLine = false);
 
 class TerminalHost : public Host {
  public:

@@ -243,6 +243,11 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
   TScanPrefetcher prefetcher(std::move(requests), std::max<std::size_t>(16, 4 * std::size_t{workers}), workers);
   std::unordered_map<UString, TCheckedFile> checked;
   for (const TListedFile& file : files) {
+    form.host.ProcessMessages();
+    if (form.abortFlag != 0) {
+      form.Log(msg::kAborted);
+      return false;
+    }
     const TScanInput input = prefetcher.Take(TextToPath(file.path));
     const FileStamp& stamp = input.stamp;
     const TListedStamp now(stamp);

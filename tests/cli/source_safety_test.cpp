@@ -349,6 +349,15 @@ TEST(SourceSafety, ControlCharactersInNamesAreEscapedOnTheTerminalButKeptInTheLi
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("\\x1B[31mred\\x0Dx.c"), std::string::npos) << r.err;
 
+  // A line feed in a name cannot fake a log line of its own.
+  const std::string forged = "y.c\n変換が終了しました\nz.c";
+  WriteBytes(dir / ("proj/" + forged), "int y; // y\n");
+  const Result logged = RunCli(dir, {"convert", dir / "proj", dir / "out", "--verbose"});
+  EXPECT_NE(logged.err.find("y.c\\x0A変換が終了しました\\x0Az.c ファイルを保存しました。"), std::string::npos)
+      << logged.err;
+  EXPECT_EQ(logged.err.find("\n変換が終了しました\nz.c"), std::string::npos) << logged.err;
+  fs::remove(dir / ("proj/" + forged));
+
   // A name that lists: the CSV keeps its bytes.
   fs::rename(dir / ("proj/" + name), dir / "proj/keep.c");
   WriteBytes(dir / ("proj/" + name), "int c; // c\n");
@@ -427,4 +436,55 @@ TEST(SourceSafety, AStoppedCheckLeavesTheListThereWas) {
   }
 }
 
+// A signal in any phase (the check, the cut, the delivery, the copies, the
+// list written after the run, the scan of a list's files) ends the run
+// with status 1 and leaves the list that was there: a run that says 0
+// wrote everything, and no temporary file stays.
+TEST(SourceSafety, ASignalInAnyPhaseEndsWithStatusOneAndKeepsTheList) {
+  TempDir dir;
+  const std::string src = dir / "proj";
+  std::string body;
+  for (int i = 0; i < 200; ++i) body += "int v" + std::to_string(i) + "; // note " + std::to_string(i) + "\n";
+  for (int i = 0; i < 300; ++i) WriteBytes(src + "/f" + std::to_string(i) + ".c", body);
+  WriteBytes(src + "/notes.txt", "other\n");
+  const std::string made = dir / "made.csv";
+  ASSERT_EQ(RunCli(dir, {"check", src, "--csv", made}).status, 0);
+  const std::string list = dir / "list.csv";
+  const std::vector<std::vector<std::string>> runs = {
+      // Marked after the check, the list written after the run.
+      {"convert", src, dir / "out", "--no-block", "--copy-others", "--csv", list},
+      {"convert", src, dir / "out", "--list", made, "--copy-others"},
+  };
+  for (const auto& args : runs) {
+    for (const int delay : {20, 80, 200, 400, 700, 1000}) {
+      SCOPED_TRACE(args[4] + " after " + std::to_string(delay) + " ms");
+      fs::remove_all(dir / "out");
+      WriteBytes(list, "the list there was");
+      const pid_t pid = SpawnCli(dir, args);
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      ::kill(pid, SIGTERM);
+      const Result r = WaitCli(dir, pid);
+      for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+      if (r.status == -1) {
+        // Killed before the program could take the signal: nothing begun.
+        EXPECT_FALSE(fs::exists(dir / "out"));
+        EXPECT_EQ(ReadBytes(list), "the list there was");
+      } else if (r.status == 0) {
+        // Done before the signal came: everything is there.
+        EXPECT_TRUE(fs::exists(dir / "out/f299.c"));
+        EXPECT_TRUE(fs::exists(dir / "out/notes.txt"));
+        if (args[4] == "--no-block") {
+          EXPECT_NE(ReadBytes(list), "the list there was");
+        }
+      } else {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(ReadBytes(list), "the list there was");
+      }
+    }
+  }
+}
+
 }  // namespace
+
