@@ -600,6 +600,9 @@ TConvertResult RunConvert(TForm1Controls& form, TConvertStaging* staging) {
   if (staging && ended != TConvertResult::NotStarted) staging->KeepDestination();
   if (ended && !(others && ended == TConvertResult::EmptyList)) return *ended;
   guard.ShowHourGlass();
+  // Held until the run has ended: one run at a time writes into a folder.
+  const std::shared_ptr<TFolderLock> lock = TakeDestination(form, TextToPath(folders.destination));
+  if (!lock) return TConvertResult::Failed;
   if (!run.RecordTargets()) return TConvertResult::Failed;
   return run.Run();
 }

@@ -37,6 +37,10 @@ TConvertStaging::~TConvertStaging() {
 void TConvertStaging::StageOnDisk() {
   if (!m_writer.joinable() && MayStageOnDisk()) {
     m_destination = TextToPath(m_layout.folders.destination);
+    // A folder there is locked now (what a stopped run left is cleared);
+    // one made for the staging is locked when made. Another run's folder
+    // is not staged into (the run then says so).
+    if (DirectoryExists(m_destination) && !(m_lock = TakeDestination(m_form, m_destination, false))) return;
     m_writer = std::thread([this] { StageFiles(); });
   }
 }
@@ -97,6 +101,11 @@ void TConvertStaging::OpenFolder() {
   }
   if (!ForceDirectories(m_destination)) return;
   m_madeFolders.assign(missing.rbegin(), missing.rend());
+  if (!m_lock) {
+    bool fresh = false;
+    m_lock = TFolderLock::Take(m_destination, fresh);
+    if (!m_lock) return;
+  }
   m_folder = std::make_unique<TStagingFolder>(m_destination);
 }
 

@@ -130,6 +130,7 @@ class TConvertStaging final : public TCheckSink {
   std::string m_destination;
   std::vector<std::string> m_madeFolders;
   std::unique_ptr<TStagingFolder> m_folder;
+  std::shared_ptr<TFolderLock> m_lock;  // on the destination folder
   // The job staged last, its destination folder, and its staging folder.
   std::size_t m_stagedLast = 0;
   std::string m_stagingFor;

@@ -76,6 +76,28 @@ std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePat
   return target;
 }
 
+std::shared_ptr<TFolderLock> TakeDestination(TForm1Controls& form, const std::string& destination, bool report) {
+  bool fresh = false;
+  std::shared_ptr<TFolderLock> lock = TFolderLock::Take(destination, fresh);
+  if (!lock && !report) return nullptr;
+  if (!lock) {
+    const UString text = FormatMessage(messages::kDestinationBusy, {PathToText(destination)}) + messages::kAbortedSuffix;
+    form.Log(text);
+    form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+    return nullptr;
+  }
+  if (!fresh) return lock;
+  // Said once, in a box as well: it happens only after a run was killed.
+  UString said;
+  for (const std::string& left : RemoveLeftovers(destination)) {
+    const UString line = FormatMessage(messages::kLeftoverRemoved, {PathToText(left)});
+    form.Log(line);
+    said += (said.empty() ? u"" : u"\n") + line;
+  }
+  if (!said.empty()) form.host.MessageBox(said, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Information);
+  return lock;
+}
+
 bool SaveConvertedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
                        const std::optional<std::string>& bytes, const std::string& staged, TIoError* error) {
   // Most folders are there already: a staged file goes straight in, and

@@ -58,6 +58,13 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
 // created.
 std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath, TIoError* error = nullptr);
 
+// The lock on existing destination folder `destination` for this run:
+// null when another run holds it (after a message, when `report`). Taken
+// afresh, it removes what a run stopped outright left there (staging
+// folders, temporary files), each named in the log.
+std::shared_ptr<TFolderLock> TakeDestination(TForm1Controls& form, const std::string& destination,
+                                             bool report = true);
+
 // Puts a converted file at the destination copy of `sourcePath`, with
 // the permission bits of the source file: `bytes` written whole, or when
 // there are none the file `staged` earlier moved there (a staging folder

@@ -65,6 +65,10 @@ inline constexpr char16_t kOutsideSource[] = u"%s \n読込元フォルダ内の�
 // write.
 inline constexpr char16_t kTargetInSource[] =
     u"%s \n保存先 %s が読込元フォルダの中になるため、保存できません。\n保存先フォルダを確認してください。";
+// The destination folder ("%s") is being written by another run.
+inline constexpr char16_t kDestinationBusy[] = u"%s \n保存先フォルダは他の変換が使用中です。";
+// What a run stopped outright left in the destination folder ("%s"), removed.
+inline constexpr char16_t kLeftoverRemoved[] = u"%s 前の変換が中断して残したものを削除しました。";
 inline constexpr char16_t kTargetNotWritten[] =
     u"%s \n保存先 %s は変換で保存したファイルではなく読込元フォルダのファイルのため、上書きできません。\n保存先フォルダを確認してください。";
 inline constexpr char16_t kTargetIsList[] =

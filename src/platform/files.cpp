@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <map>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -379,6 +381,67 @@ bool WriteUserFile(const std::string& path, const TByteSource& produce, TIoError
     return false;
   }
   return true;
+}
+
+namespace {
+
+std::mutex g_locksMutex;
+std::map<std::string, std::weak_ptr<TFolderLock>> g_locks;
+
+}  // namespace
+
+std::shared_ptr<TFolderLock> TFolderLock::Take(const std::string& folder, bool& fresh) {
+  fresh = false;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  // One lock per folder in this process: a second flock from here would
+  // be refused by the first.
+  const std::string key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  std::lock_guard guard(g_locksMutex);
+  if (auto held = g_locks[key].lock()) {
+    ::close(fd);
+    return held;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  fresh = true;
+  std::shared_ptr<TFolderLock> lock(new TFolderLock(fd, key));
+  g_locks[key] = lock;
+  return lock;
+}
+
+TFolderLock::~TFolderLock() {
+  std::lock_guard guard(g_locksMutex);
+  g_locks.erase(m_key);
+  ::close(m_fd);  // and the lock with it
+}
+
+std::vector<std::string> RemoveLeftovers(const std::string& folder) {
+  std::vector<std::string> removed;
+  std::vector<DirEntry> entries;
+  if (!ListDirectory(folder, entries)) return removed;
+  const std::string prefix = WithDelimiter(folder);
+  for (const DirEntry& entry : entries) {
+    const std::string& name = entry.name;
+    const bool staging = entry.isDirectory && name.starts_with(".larkspire-staging-");
+    const bool temporary = !entry.isDirectory && name.starts_with(".") && name.ends_with(".tmp") &&
+                           name.find(".larkspire-") != std::string::npos;
+    if (!staging && !temporary) continue;
+    std::error_code ec;
+    // Not through a link: lstat says what the entry itself is.
+    struct stat st {};
+    if (::lstat((prefix + name).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    std::filesystem::remove_all(prefix + name, ec);
+    if (!ec) removed.push_back(prefix + name);
+  }
+  return removed;
 }
 
 namespace {

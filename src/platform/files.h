@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +122,30 @@ std::optional<unsigned> FilePermissions(const std::string& path);
 // moved into place: for a run that may write only once it knows it will
 // go on. Readable by the owner only. Removed with what it still holds when
 // destroyed, and by RemovePendingTemporaryFile (one at a time).
+// An advisory lock (flock) on a folder, held while this process writes
+// into it: a second process is refused it; this process shares it.
+class TFolderLock {
+ public:
+  // The lock on existing `folder`, or null when another process holds it
+  // (or the folder cannot be opened). `fresh` tells whether this process
+  // took it just now (else it held it already).
+  static std::shared_ptr<TFolderLock> Take(const std::string& folder, bool& fresh);
+  ~TFolderLock();
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+
+ private:
+  TFolderLock(int fd, std::string key) : m_fd(fd), m_key(std::move(key)) {}
+  int m_fd;
+  std::string m_key;
+};
+
+// What a run killed outright (no clean-up) left directly in `folder`:
+// staging folders and temporary files of this program. Removed; their
+// names are returned. Call only while holding the folder's lock, freshly
+// taken: no other run then uses them.
+std::vector<std::string> RemoveLeftovers(const std::string& folder);
+
 class TStagingFolder {
  public:
   // Made in existing folder `parent`; Ready() is false when it could not be.

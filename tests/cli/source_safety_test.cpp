@@ -1,6 +1,8 @@
 // The source tree is never written: folder layouts that would make a run
 // write into it, check lists named over files that are not ours, signals
 // in the middle of a run, and the messages of what failed.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -221,6 +223,38 @@ TEST(SourceSafety, ALaterRunIntoADestinationInsideTheSourceReplacesOnlyWhatRunsW
   r = RunCli(dir, {"convert", src, out});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(ReadBytes(out + "/b.c"), "mine\n");
+}
+
+// One run at a time writes into a destination folder (it is locked), and
+// what a run killed outright left there is removed by the next, which
+// names it.
+TEST(SourceSafety, ARunLocksItsDestinationAndClearsWhatAKilledRunLeft) {
+  TempDir dir;
+  const std::string src = dir / "src", dst = dir / "dst";
+  WriteBytes(src + "/a.c", "int a; // c\n");
+  WriteBytes(dst + "/.larkspire-staging-Ab12Cd/0/a.c", "int a; \n");
+  WriteBytes(dst + "/.a.c.larkspire-0123456789abcdef.tmp", "half");
+  WriteBytes(dst + "/.keep.tmp", "not ours");
+  {
+    const int fd = ::open(dst.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const Result busy = RunCli(dir, {"convert", src, dst});
+    ::close(fd);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.err.find("保存先フォルダは他の変換が使用中です。"), std::string::npos) << busy.err;
+    EXPECT_FALSE(fs::exists(dst + "/a.c"));
+    EXPECT_TRUE(fs::exists(dst + "/.larkspire-staging-Ab12Cd"));
+  }
+  const Result r = RunCli(dir, {"convert", src, dst});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find(dst + "/.larkspire-staging-Ab12Cd 前の変換が中断して残したものを削除しました。"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(dst + "/.a.c.larkspire-0123456789abcdef.tmp 前の変換"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dst + "/.larkspire-staging-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(dst + "/.a.c.larkspire-0123456789abcdef.tmp"));
+  EXPECT_EQ(ReadBytes(dst + "/.keep.tmp"), "not ours");
+  EXPECT_EQ(ReadBytes(dst + "/a.c"), "int a; \n");
 }
 
 TEST(SourceSafety, AConfirmedInPlaceRunStillRewritesItsOwnFiles) {
