@@ -49,12 +49,18 @@ class TByteBuffer {
 };
 
 // The rest of a field from a quote or a character outside ASCII on: its
-// quotes doubled, the rest through cp932.
-char* WriteFieldRest(char* out, UStringView cell) {
+// quotes doubled, the rest through cp932 (or UTF-8).
+char* WriteFieldRest(char* out, UStringView cell, bool utf8) {
   std::size_t i = 0;
   for (;;) {
     const std::size_t quote = SkipToAny(cell.data(), i, cell.size(), u'"', u'"', u'"', u'"');
-    out = EncodeCp932To(out, cell.substr(i, quote - i));
+    if (utf8) {
+      const std::string bytes = EncodeUtf8(cell.substr(i, quote - i));
+      std::memcpy(out, bytes.data(), bytes.size());
+      out += bytes.size();
+    } else {
+      out = EncodeCp932To(out, cell.substr(i, quote - i));
+    }
     if (quote >= cell.size()) return out;
     *out++ = '"';
     *out++ = '"';
@@ -63,12 +69,13 @@ char* WriteFieldRest(char* out, UStringView cell) {
 }
 
 // One field: in quotes, its quotes doubled, then a comma. Writes at most
-// 2 * length + 3 bytes, and may scribble up to kSlack bytes beyond. `text`
-// may be read up to eight units past `length`.
-char* WriteField(char* out, const char16_t* text, std::size_t length) {
+// 2 * length + 3 bytes (3 * length + 3 in UTF-8), and may scribble up to
+// kSlack bytes beyond. `text` may be read up to eight units past `length`.
+char* WriteField(char* out, const char16_t* text, std::size_t length, bool utf8) {
   *out++ = '"';
   const std::size_t plain = NarrowAsciiUntil(out, text, length, u'"');
-  out = plain >= length ? out + length : WriteFieldRest(out + plain, UStringView(text + plain, length - plain));
+  out = plain >= length ? out + length
+                        : WriteFieldRest(out + plain, UStringView(text + plain, length - plain), utf8);
   *out++ = '"';
   *out++ = ',';
   return out;
@@ -77,7 +84,7 @@ char* WriteField(char* out, const char16_t* text, std::size_t length) {
 // One CSV line of a row whose cells from column 0 are `views` (`held` of
 // them; the rest are empty), appended to `buffer`. `text` is scratch room.
 void EncodeRow(const UStringView* views, std::size_t held, std::size_t columns, std::vector<char16_t>& text,
-               TByteBuffer& buffer) {
+               TByteBuffer& buffer, bool utf8) {
   // The row's text copied with room behind it, so eight units can always
   // be read.
   std::size_t units = 0;
@@ -89,12 +96,13 @@ void EncodeRow(const UStringView* views, std::size_t held, std::size_t columns, 
     copied += views[col].size();
   }
   std::size_t bound = 2 + kSlack;
-  for (std::size_t col = 1; col < columns; ++col) bound += 2 * (col < held ? views[col].size() : 0) + 3;
+  const std::size_t perUnit = utf8 ? 3 : 2;
+  for (std::size_t col = 1; col < columns; ++col) bound += perUnit * (col < held ? views[col].size() : 0) + 3;
   char* out = buffer.Reserve(bound);
   std::size_t at = held ? views[0].size() : 0;
   for (std::size_t col = 1; col < columns; ++col) {
     const std::size_t length = col < held ? views[col].size() : 0;
-    out = WriteField(out, text.data() + at, length);
+    out = WriteField(out, text.data() + at, length, utf8);
     at += length;
   }
   *out++ = '\r';
@@ -103,13 +111,15 @@ void EncodeRow(const UStringView* views, std::size_t held, std::size_t columns, 
 }
 
 // Rows [first, last) as CSV lines, appended to `buffer`.
-void EncodeRows(const TStringGrid& grid, int first, int last, TByteBuffer& buffer) {
+void EncodeRows(const TStringGrid& grid, int first, int last, TByteBuffer& buffer, bool utf8) {
   const auto columns = static_cast<std::size_t>(grid.ColCount());
   std::vector<UStringView> views(columns);
   std::vector<char16_t> text;
   for (int row = first; row < last; ++row)
-    EncodeRow(views.data(), grid.RowViews(row, views.data(), columns), columns, text, buffer);
+    EncodeRow(views.data(), grid.RowViews(row, views.data(), columns), columns, text, buffer, utf8);
 }
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool Hand(const TByteBuffer& buffer, const std::function<bool(std::string_view)>& sink) {
   const std::string_view bytes = buffer.View();
@@ -140,10 +150,10 @@ class TBufferPool {
   std::vector<TByteBuffer> m_free;
 };
 
-TByteBuffer EncodeBlock(const TStringGrid& grid, int block, TBufferPool& pool) {
+TByteBuffer EncodeBlock(const TStringGrid& grid, int block, TBufferPool& pool, bool utf8) {
   TByteBuffer buffer = pool.Take();
   const int first = block * kBlockRows;
-  EncodeRows(grid, first, std::min(grid.RowCount(), first + kBlockRows), buffer);
+  EncodeRows(grid, first, std::min(grid.RowCount(), first + kBlockRows), buffer, utf8);
   return buffer;
 }
 
@@ -152,18 +162,32 @@ TByteBuffer EncodeBlock(const TStringGrid& grid, int block, TBufferPool& pool) {
 // Blocks of rows are encoded by two threads, the even ones read ahead on a
 // worker and the odd ones by the calling thread between handing blocks to
 // the sink in order.
+bool NamesFitCp932(const TStringGrid& grid) {
+  UStringView previous;
+  for (int row = 1; row < grid.RowCount(); ++row) {
+    const UStringView file = grid.CellView(colFile, row);
+    if (file.empty() || SameText(file, previous)) continue;
+    previous = file;
+    if (!FitsCp932(file)) return false;
+  }
+  return true;
+}
+
 bool WriteCheckListCsv(const TStringGrid& grid, const std::function<bool(std::string_view)>& sink) {
+  const bool utf8 = !NamesFitCp932(grid);
+  if (utf8 && !sink(kUtf8Bom)) return false;
   const int blocks = (grid.RowCount() + kBlockRows - 1) / kBlockRows;
   TBufferPool pool;
   std::vector<TReadAhead<TByteBuffer>::TRequest> requests;
   for (int block = 0; block + 1 < blocks; block += 2)
-    requests.push_back({std::to_string(block), [&grid, block, &pool] { return EncodeBlock(grid, block, pool); }});
+    requests.push_back(
+        {std::to_string(block), [&grid, block, &pool, utf8] { return EncodeBlock(grid, block, pool, utf8); }});
   TReadAhead<TByteBuffer> ahead(std::move(requests), [](const TByteBuffer& buffer) { return buffer.View().size(); },
                                 kAheadBlocks);
   for (int block = 0; block < blocks; ++block) {
     std::optional<TByteBuffer> buffer;
     if (block % 2 == 0) buffer = ahead.Take(std::to_string(block));
-    if (!buffer) buffer = EncodeBlock(grid, block, pool);
+    if (!buffer) buffer = EncodeBlock(grid, block, pool, utf8);
     if (!Hand(*buffer, sink)) return false;
     pool.Give(std::move(*buffer));
   }
@@ -181,6 +205,16 @@ TCheckListCsvStream::TCheckListCsvStream(const TStringGrid& grid, std::function<
 
 TCheckListCsvStream::~TCheckListCsvStream() = default;
 
+void TCheckListCsvStream::Listing(std::span<const std::string> paths) {
+  if (m_next > 0) return;
+  m_utf8 = std::ranges::any_of(paths, [](const std::string& path) { return !FitsCp932(PathToText(path)); });
+  if (m_utf8) {
+    char* out = m_state->buffer.Reserve(kUtf8Bom.size());
+    std::memcpy(out, kUtf8Bom.data(), kUtf8Bom.size());
+    m_state->buffer.CommitTo(out + kUtf8Bom.size());
+  }
+}
+
 void TCheckListCsvStream::Row(std::span<const TCellValue> cells, const TListedRow&) {
   // The header goes first, as the run has set it.
   if (m_next == 0) Encode(0, 1);
@@ -197,7 +231,7 @@ void TCheckListCsvStream::Row(std::span<const TCellValue> cells, const TListedRo
   }
   if (colFile < held) Listed(views[colFile]);
   if (m_failed) return;
-  EncodeRow(views.data(), held, columns, m_state->text, m_state->buffer);
+  EncodeRow(views.data(), held, columns, m_state->text, m_state->buffer, m_utf8);
   if (m_state->buffer.View().size() >= kFlushBytes) Send();
 }
 
@@ -214,7 +248,7 @@ void TCheckListCsvStream::Listed(UStringView file) {
 }
 
 void TCheckListCsvStream::Encode(int first, int last) {
-  EncodeRows(m_grid, first, last, m_state->buffer);
+  EncodeRows(m_grid, first, last, m_state->buffer, m_utf8);
   m_next = std::max(m_next, last);
 }
 

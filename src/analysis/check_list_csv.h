@@ -1,6 +1,8 @@
 #pragma once
 // The check list as a CSV file, byte for byte as the export writes it:
-// code page 932 without a byte-order mark, one line per grid row from row 0
+// code page 932 without a byte-order mark (UTF-8 after one when a listed
+// file's name does not fit cp932, so that every name reads back as the
+// very file it names), one line per grid row from row 0
 // (the headers) to RowCount-1 (the empty last row included), columns 1 to
 // ColCount-1, every field in double quotes with its quotes doubled and
 // followed by a comma, every line ended by CR LF.
@@ -34,6 +36,9 @@ class TCheckListCsvStream final : public TCheckSink {
   TCheckListCsvStream(const TCheckListCsvStream&) = delete;
   TCheckListCsvStream& operator=(const TCheckListCsvStream&) = delete;
 
+  // The files the run will list: when a name does not fit cp932, the
+  // list is written in UTF-8 after a byte-order mark.
+  void Listing(std::span<const std::string> paths) override;
   // The run's next row (cells in column order; the others empty).
   void Row(std::span<const TCellValue> cells, const TListedRow& row) override;
   // After the run: the rows the grid still holds (the empty last row),
@@ -56,8 +61,12 @@ class TCheckListCsvStream final : public TCheckSink {
   std::unique_ptr<TState> m_state;
   int m_next = 0;  // the grid row the next row stands for
   bool m_failed = false;
+  bool m_utf8 = false;
   std::vector<UString> m_files;
 };
+
+// Every listed file's name (the file column) fits cp932.
+bool NamesFitCp932(const TStringGrid& grid);
 
 // The whole CSV text at once.
 std::string CheckListCsv(const TStringGrid& grid);

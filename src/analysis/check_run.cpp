@@ -126,6 +126,12 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files, TChe
     const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, path) : TLexing{};
     toScan.push_back({files[i], std::move(markers), lexing, exclusions, sink});
   }
+  if (sink) {
+    std::vector<std::string> paths;
+    paths.reserve(toScan.size());
+    for (const TScanRequest& request : toScan) paths.push_back(request.path);
+    sink->Listing(paths);
+  }
   form.Progress.Start(static_cast<int>(toScan.size()));
   // Files are read, decoded and searched on the workers in any order; the
   // rows still go into the list one file after the other, in list order.

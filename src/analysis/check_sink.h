@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 #include "platform/string_grid.h"
 #include "platform/ustring.h"
@@ -55,6 +56,9 @@ class TCheckSink {
     (void)input;
     return nullptr;
   }
+  // Once the folder search has ended, before any row: the files the run
+  // will scan, in list order.
+  virtual void Listing(std::span<const std::string> paths) { (void)paths; }
   // A file's rows follow.
   virtual void BeginFile(const UString& path) { (void)path; }
   // A completed row: its cells as the grid would hold them (see
@@ -81,6 +85,10 @@ class TSinkPair final : public TCheckSink {
   bool TakesCells() const override { return m_lister.TakesCells() || m_follower.TakesCells(); }
   bool WorksAhead() const override { return m_follower.WorksAhead(); }
   std::shared_ptr<void> Ahead(const TScanInput& input) const override { return m_follower.Ahead(input); }
+  void Listing(std::span<const std::string> paths) override {
+    m_lister.Listing(paths);
+    m_follower.Listing(paths);
+  }
   void BeginFile(const UString& path) override {
     m_lister.BeginFile(path);
     m_follower.BeginFile(path);

@@ -40,6 +40,9 @@ void AppendCp932(std::string& out, UStringView text);
 // Writes the cp932 bytes of `text` at `out`, which has room for
 // 2 * text.size() bytes; returns the end of what was written.
 char* EncodeCp932To(char* out, UStringView text);
+// True when `text` written in cp932 reads back as itself: every character
+// has a code of its own (no escaped byte, nothing written as "?").
+bool FitsCp932(UStringView text);
 // Number of cp932 bytes of `text` (its Shift_JIS length, as the check list measures it).
 std::size_t Cp932Length(UStringView text);
 

@@ -109,6 +109,12 @@ char* EncodeCp932To(char* out, UStringView text) {
   }
 }
 
+bool FitsCp932(UStringView text) {
+  if (SkipAscii(text.data(), 0, text.size()) == text.size()) return true;
+  // Exact: some characters have a code that reads back as another.
+  return DecodeCp932(EncodeCp932(text)) == text;
+}
+
 std::size_t Cp932Length(UStringView text) {
   // Most source lines are ASCII throughout: one byte per code unit.
   const std::size_t ascii = SkipAscii(text.data(), 0, text.size());

@@ -84,6 +84,8 @@ TEST_F(CsvTest, AListOfManyBlocksMatchesTheFieldByFieldBytes) {
       const int length = (row * 7 + col * 3) % 19;
       for (int i = 0; i < length; ++i)
         cell += (row + i) % 11 == col % 5 ? pieces[(row + col + i) % 8] : UString(1, static_cast<char16_t>(u'a' + i % 26));
+      // Names that fit cp932: one that does not makes the list UTF-8.
+      if (col == colFile) cell = u"f" + IntToStr(row) + u"日.c";
       grid.SetCell(col, row, cell);
     }
   }

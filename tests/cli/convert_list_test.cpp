@@ -239,6 +239,29 @@ TEST(ConvertList, AListSavedBackWithLfAndABomIsRead) {
   EXPECT_EQ(ReadBytes(tree.dst + "/a.c"), "int a; \nint b; // two\n");
 }
 
+// A name cp932 lacks, or one in Shift_JIS bytes, makes the list UTF-8
+// after a byte-order mark (streamed or written after the run alike), and
+// --list finds every file by it; names that fit keep the cp932 list.
+TEST(ConvertList, NamesCp932LacksRoundTripThroughAUtf8List) {
+  TempDir dir;
+  const std::string src = dir / "src";
+  const std::vector<std::string> names = {"caf\xC3\xA9.c", "sj\x83\x65.c", "plain.c"};
+  for (const std::string& name : names) WriteBytes(src + "/" + name, "int a; // c\n");
+  for (const std::string& list : {dir / "list.csv", dir / "dst/list.csv"}) {
+    SCOPED_TRACE(list);
+    fs::remove_all(dir / "dst");
+    ASSERT_EQ(RunCli(dir, {"convert", src, dir / "dst", "--csv", list}).status, 0);
+    EXPECT_TRUE(ReadBytes(list).starts_with("\xEF\xBB\xBF\"")) << list;
+  }
+  const Result r = RunCli(dir, {"convert", src, dir / "out", "--list", dir / "list.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const std::string& name : names) EXPECT_EQ(ReadBytes(dir / ("out/" + name)), "int a; \n") << name;
+  fs::remove(src + "/" + names[0]);
+  fs::remove(src + "/" + names[1]);
+  ASSERT_EQ(RunCli(dir, {"check", src, "--csv", dir / "fits.csv"}).status, 0);
+  EXPECT_TRUE(ReadBytes(dir / "fits.csv").starts_with("\"\x8E\xC0\x8Ds\""));
+}
+
 TEST(ConvertList, AFolderGivenAsTheListIsNamedAsAFolder) {
   ListTree tree;
   const Result r = RunCli(tree.dir, {"convert", tree.src, tree.dst, "--list", tree.src});
