@@ -1,5 +1,6 @@
 #include "analysis/check_list_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -66,6 +67,21 @@ void AppendNumber(std::string& out, UStringView cell) {
   out.append(digits, end);
 }
 
+// A path as a JSON string; when it holds bytes that are no UTF-8 (a name
+// in Shift_JIS bytes), which the string shows as U+FFFD, its very bytes
+// follow as "file_bytes", an array of numbers.
+void AppendPath(std::string& out, UStringView path) {
+  AppendString(out, path);
+  if (std::ranges::none_of(path, IsByteEscape)) return;
+  out += ",\"file_bytes\":[";
+  const std::string bytes = TextToPath(path);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(static_cast<unsigned char>(bytes[i]));
+  }
+  out += ']';
+}
+
 // The path below `folder`, as the destination copy takes it.
 UStringView RelativePath(UStringView path, UStringView folder) {
   if (!folder.empty() && StartsWith(path, folder)) path.remove_prefix(folder.size());
@@ -110,7 +126,7 @@ bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
       switch (field.value) {
         case TValue::Text: AppendString(block, cell); break;
         case TValue::Number: AppendNumber(block, cell); break;
-        case TValue::Path: AppendString(block, RelativePath(cell, sourceFolder)); break;
+        case TValue::Path: AppendPath(block, RelativePath(cell, sourceFolder)); break;
         case TValue::Ticked: block += SameText(cell, u"1") ? "true" : "false"; break;
         case TValue::NoComments: block += SameText(cell, kNoComment) ? "true" : "false"; break;
       }

@@ -3,6 +3,8 @@
 // row, in list order, each on a line of its own ended by LF.
 //
 //   file         path below the source folder ("sub/a.c")
+//   file_bytes   only where the path holds bytes that are no UTF-8 (shown
+//                as U+FFFD in "file"): its bytes, an array of numbers
 //   start_line, end_line, start_pos, end_pos
 //                numbers as the list holds them; null where the cell is
 //                empty (end_line and end_pos of a file without comments)
@@ -25,7 +27,8 @@
 
 namespace larkspire {
 
-// The keys, in the order every object has them.
+// The keys, in the order every object has them ("file_bytes", where
+// present, follows "file").
 inline constexpr const char* kCheckListJsonKeys[] = {
     "file",     "start_line", "end_line", "start_pos", "end_pos",  "text",    "marker",
     "encoding", "line_break", "eof",      "modified",  "size",     "ticked",  "no_comments"};

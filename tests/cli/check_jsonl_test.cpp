@@ -129,7 +129,7 @@ TEST(CheckJsonLines, EveryFieldOfTheCsvInEveryEncoding) {
                                                             {"utf8.c", "UTF8N"}}));
 }
 
-TEST(CheckJsonLines, UndecodableBytesBecomeReplacementCharacters) {
+TEST(CheckJsonLines, UndecodableBytesBecomeReplacementCharactersAndNamesKeepTheirBytes) {
   TempDir dir;
   const std::string src = dir / "src";
   // Shift_JIS with a lead byte before a space, and a name that is no UTF-8.
@@ -141,6 +141,8 @@ TEST(CheckJsonLines, UndecodableBytesBecomeReplacementCharacters) {
   const std::string out = ReadBytes(dir / "list.jsonl");
   const json o = json::parse(out);  // throws on bytes that are no UTF-8
   EXPECT_EQ(o["file"], "bad\uFFFD.c");
+  // The name's very bytes, for a tool to find the file by.
+  EXPECT_EQ(o["file_bytes"], json::array({'b', 'a', 'd', 0xFF, '.', 'c'}));
   EXPECT_EQ(o["text"], "int a; // \u3042 \uFFFD x");
   // The file itself is left as it was.
   EXPECT_EQ(ReadBytes(src + "/bad\xFF.c"), bytes);
