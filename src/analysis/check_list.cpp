@@ -57,6 +57,11 @@ TListedRow ListedRowOf(std::span<const TCellValue> cells) {
   return ListedRowOf(columns);
 }
 
+TListedRow ListedRowAt(const TStringGrid& grid, int row, std::span<UStringView, kCheckListColumns> cells) {
+  for (std::size_t col = grid.RowViews(row, cells.data(), cells.size()); col < cells.size(); ++col) cells[col] = {};
+  return ListedRowOf(cells);
+}
+
 TListedRow ListedRowOf(std::span<const UStringView> cell) {
   return {cell[colFile],      cell[colEncoding], cell[colLineBreak], cell[colEof],
           cell[colModified],  cell[colSize],     cell[colMarker],    cell[colCheck] == u"1" && !cell[colFile].empty(),

@@ -4,6 +4,9 @@
 
 #include <array>
 
+#include <span>
+
+#include "analysis/check_sink.h"
 #include "platform/string_grid.h"
 
 namespace larkspire {
@@ -42,6 +45,11 @@ inline constexpr char16_t kNoComment[] = u"コメントなし";
 // emptied whole, also beyond RowCount, so that no later, shorter list shows
 // a number left from this one.
 void ClearCheckList(TStringGrid& grid);
+
+// Row `row` of a check list in a grid as numbers and names; `cells` gets
+// the texts of all its columns (a cell the row lacks is empty), which the
+// row's views point into.
+TListedRow ListedRowAt(const TStringGrid& grid, int row, std::span<UStringView, kCheckListColumns> cells);
 
 // The columns that hold whole numbers: sorted by value.
 bool IsNumericColumn(int col);

@@ -118,8 +118,7 @@ std::vector<TConvertJob> JobsOfGrid(const TStringGrid& grid) {
   UStringView cell[kCheckListColumns];
   for (int row = 1; row < grid.RowCount(); ++row) {
     if (!grid.CellEquals(colCheck, row, u"1") || grid.CellIsEmpty(colFile, row)) continue;
-    for (std::size_t col = grid.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
-    jobs.Add(ListedRowOf(cell), row);
+    jobs.Add(ListedRowAt(grid, row, cell), row);
   }
   return std::move(jobs.Jobs());
 }

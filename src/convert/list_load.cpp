@@ -181,14 +181,14 @@ UString RowsMismatch(const TStringGrid& read, const TListedFile& file, const TSc
   UStringView cell[kCheckListColumns];
   for (const int row : file.rows) {
     line = row + 1;
-    for (std::size_t col = read.RowViews(row, cell, kCheckListColumns); col < kCheckListColumns; ++col) cell[col] = {};
+    const TListedRow listed = ListedRowAt(read, row, cell);
     const std::pair<int, const UString*> names[] = {
         {colEncoding, &encoding}, {colLineBreak, &lineBreak}, {colEof, &eof}};
     for (const auto& [col, now] : names) {
       if (cell[col] != *now)
         return FormatMessage(msg::kListFactDiffers, {kCheckListHeaders[static_cast<std::size_t>(col)], *now});
     }
-    const std::optional<std::size_t> place = found.Find(ListedRowOf(cell));
+    const std::optional<std::size_t> place = found.Find(listed);
     if (!place) return msg::kListNoSuchComment;
     if (found.ListRow(*place) != 0) return msg::kListRowTwice;
     found.ListRow(*place) = row;
