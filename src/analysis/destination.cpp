@@ -2,9 +2,22 @@
 
 namespace larkspire {
 
-std::string DestinationCopy(UStringView sourceFolder, UStringView destFolder, UStringView sourcePath) {
+namespace {
+
+UStringView Relative(UStringView sourceFolder, UStringView sourcePath) {
   UStringView relative = sourceFolder.size() < sourcePath.size() ? sourcePath.substr(sourceFolder.size()) : UStringView();
   if (!relative.empty() && relative.front() == u'/') relative.remove_prefix(1);
+  return relative;
+}
+
+}  // namespace
+
+std::string RelativeToSource(UStringView sourceFolder, UStringView sourcePath) {
+  return TextToPath(Relative(sourceFolder, sourcePath));
+}
+
+std::string DestinationCopy(UStringView sourceFolder, UStringView destFolder, UStringView sourcePath) {
+  const UStringView relative = Relative(sourceFolder, sourcePath);
   UStringView folder = destFolder;
   if (!folder.empty() && folder.back() == u'/') folder.remove_suffix(1);
   UString copy;

@@ -16,5 +16,8 @@ namespace larkspire {
 // check-list path); a shorter path gives an empty relative part. The
 // result is a native path.
 std::string DestinationCopy(UStringView sourceFolder, UStringView destFolder, UStringView sourcePath);
+// The relative part alone: where the copy lies below the destination
+// folder, as a native path (empty for the source folder itself).
+std::string RelativeToSource(UStringView sourceFolder, UStringView sourcePath);
 
 }  // namespace larkspire

@@ -4,7 +4,7 @@
 #include "analysis/check_list_csv.h"
 #include "app/main_window.h"
 #include "app/pickers.h"
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 #include "forms/messages.h"
 #include "forms/run_guard.h"
 #include "platform/files.h"
@@ -111,8 +111,8 @@ void TForm1::ExportCheckListCsv(TStringGrid& grid, UStringView defaultPath) {
   }
   const std::string path = TextToPath(dialog.FileName);
   // Never over a file of the source tree or a file the convert run writes.
-  TWriteRules rules(RunLayoutOf({Edit1.Text(), Edit2.Text()}, false), grid);
-  if (const auto refusal = rules.CheckListPath(path)) {
+  TWriteGate gate(RunLayoutOf({Edit1.Text(), Edit2.Text()}, false), grid);
+  if (const auto refusal = gate.Decide(TWriteAim::At(TWriteKind::CheckList, path))) {
     host.MessageBox(RefusalText(*refusal), kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
     return;
   }

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "convert/write_gate.h"
+
 #include <algorithm>
 
 #include "analysis/check_list.h"
@@ -124,7 +126,10 @@ void TForm1::FormCloseQuery(bool& canClose) {
   if (Form2) settings.exclusion = &Form2->Memo1.Lines();
   if (Form3) settings.languageTable = &Form3->StringGrid1;
   try {
-    WriteSettings(settingsPath, settings);
+    TWriteGate gate(RunLayoutOf({Edit1.Text(), Edit2.Text()}, false), std::span<const UString>());
+    WriteSettings(settingsPath, settings, [&gate](const std::string& path, const TByteSource& produce, TIoError* error) {
+      return gate.WriteNamedFile(TWriteKind::Settings, path, produce, error);
+    });
   } catch (const EIniFileError& error) {
     host.ShowError(error.Message());
     canClose = false;

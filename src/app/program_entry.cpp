@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "convert/write_gate.h"
 #include "platform/ini_file.h"
 
 namespace larkspire {
@@ -23,6 +24,11 @@ std::unique_ptr<TApplicationForms> CreateForms(Host& host, std::optional<std::st
   forms->form2.FormCreate();
   forms->form3.FormCreate();
   form1.Form2 = &forms->form2;
+  // A saved exclusion list never lands on a file of the source tree.
+  forms->form2.saveFile = [&form1](const std::string& path, const TByteSource& produce, TIoError* error) {
+    TWriteGate gate(RunLayoutOf({form1.Edit1.Text(), form1.Edit2.Text()}, false), std::span<const UString>());
+    return gate.WriteNamedFile(TWriteKind::Exclusion, path, produce, error);
+  };
   form1.Form3 = &forms->form3;
   return forms;
 }

@@ -155,13 +155,13 @@ TSettingsRead ReadSettings(const std::string& path) {
   return out;
 }
 
-void WriteSettings(const std::string& path, const TSettingsWrite& settings) {
+void WriteSettings(const std::string& path, const TSettingsWrite& settings, const TFileWriter& write) {
   // The user's configuration folder may not exist yet; a failure here shows
   // up as the write error below.
   const std::string folder = ExtractFileDir(path);
   if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
 
-  TIniFile ini(path);
+  TIniFile ini(path, write);
   ini.BeginUpdate();
   ini.WriteString(kFile, u"SRCDIR", settings.srcDir);
   ini.WriteString(kFile, u"SAVEDIR", settings.saveDir);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/language_form.h"
+#include "platform/files.h"
 #include "platform/string_grid.h"
 #include "platform/string_list.h"
 
@@ -66,7 +67,7 @@ TSettingsRead ReadSettings(const std::string& path);
 // missing. Keys LIST[n] and sections LNGTYPn at or beyond the new counts are
 // removed; other keys and lines of the file stay. Throws EIniFileError,
 // naming the file, when it cannot be written; the file is then unchanged.
-void WriteSettings(const std::string& path, const TSettingsWrite& settings);
+void WriteSettings(const std::string& path, const TSettingsWrite& settings, const TFileWriter& write = {});
 
 // `value` in cp932, cut to at most `limit` bytes without splitting a
 // character.

@@ -12,7 +12,7 @@
 #include "analysis/check_list_json.h"
 #include "cli/cli_session.h"
 #include "cli/commands.h"
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 #include "platform/files.h"
 
 namespace larkspire::cli {

@@ -12,7 +12,7 @@
 
 #include "analysis/check_list_csv.h"
 #include "cli/commands.h"
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 #include "platform/files.h"
 
 namespace larkspire::cli {
@@ -187,10 +187,10 @@ bool CsvTargetAllowed(const TForm1& form, const std::optional<std::string>& file
     return false;
   }
   const TRunLayout layout = RunLayoutOf({form.Edit1.Text(), form.Edit2.Text()}, false);
-  TWriteRules rules = listedFiles ? TWriteRules(layout, *listedFiles) : TWriteRules(layout, form.StringGrid1);
-  if (const auto refusal = rules.CheckListPath(*file)) {
+  TWriteGate gate = listedFiles ? TWriteGate(layout, *listedFiles) : TWriteGate(layout, form.StringGrid1);
+  if (const auto refusal = gate.Decide(TWriteAim::At(TWriteKind::CheckList, *file))) {
     error = "will not write the check list over " + *file +
-            (refusal->kind == TRefusalKind::ListIsTarget ? ": the convert run writes that file"
+            (refusal->kind == TRefusalKind::SavedOverTarget ? ": the convert run writes that file"
                                                          : ": it is a file of the source tree");
     return false;
   }

@@ -18,7 +18,7 @@
 #include "convert/convert_staging.h"
 #include "convert/copy_others.h"
 #include "convert/removal.h"
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 #include "convert/writer.h"
 #include "forms/messages.h"
 #include "forms/run_guard.h"
@@ -129,7 +129,7 @@ class TConvertRun {
   ~TConvertRun() { m_cancel = true; }
 
   // Every destination copy the run would write is allowed (see
-  // write_rules.h); false after the refusal's message.
+  // write_gate.h); false after the refusal's message.
   bool TargetsAllowed();
   // With the rest of the tree (CheckBox13): the entries to copy after the
   // listed files, checked by the same rules before anything is written.
@@ -142,14 +142,15 @@ class TConvertRun {
   // Nothing is listed.
   bool ListEmpty() const { return m_stream ? m_stream->Empty() : CheckListIsEmpty(m_grid); }
   TConvertResult Run();
+  // The run's write gate, on the files of every listed row.
+  TWriteGate& Gate();
 
  private:
   // The cuts `staging` made for jobs the grid still has, unchanged.
   void TakePrepared(TConvertStaging& staging);
-  // The refusal of `rules`, if any, as a log line and a box: false then.
+  // The refusal, if any, as a log line and a box: false then.
   bool Allowed(const std::optional<TRefusal>& refusal);
-  // The rules on the files of every listed row.
-  TWriteRules WriteRules() const;
+
   // A failure of the file system, named with its file and reason.
   void ReportFailure(UStringView logFormat, UStringView path, const TIoError& error, bool boxShown);
   // The jobs whose files the run will read, read in order on worker
@@ -212,6 +213,7 @@ class TConvertRun {
   // Files the run has moved on to, the one in hand included.
   int m_filesStarted = 0;
   std::optional<TOtherFiles> m_others;
+  std::optional<TWriteGate> m_gate;
   // The last job's bytes, put in place once the next job's file is found
   // (or the list has ended).
   std::optional<TPreparedCut> m_waiting;
@@ -240,7 +242,7 @@ TConvertResult TConvertRun::Run() {
     if (m_form.abortFlag != 0) return AbortEnd();
     if (!PlaceWaiting()) return m_ended;
     m_form.Progress.SetDone(m_filesStarted);
-    if (m_others && !m_others->Copy()) return m_form.abortFlag != 0 ? AbortEnd() : TConvertResult::Failed;
+    if (m_others && !m_others->Copy(Gate())) return m_form.abortFlag != 0 ? AbortEnd() : TConvertResult::Failed;
     Finish();
     return TConvertResult::Finished;
   } catch (const std::exception&) {
@@ -263,7 +265,7 @@ bool TConvertRun::RecordTargets() {
     for (const TOtherEntry& entry : m_others->Entries())
       if (entry.kind != TOtherEntry::Kind::Folder) add(entry.target);
   TIoError error;
-  if (AddToWrittenRecord(m_layout.destination, paths, &error)) return true;
+  if (Gate().AddToWrittenRecord(paths, &error)) return true;
   ReportFailure(msg::kSaveFailed, PathToText(m_layout.destination + kWrittenRecord), error, false);
   return false;
 }
@@ -287,17 +289,21 @@ bool TConvertRun::Allowed(const std::optional<TRefusal>& refusal) {
   return false;
 }
 
-TWriteRules TConvertRun::WriteRules() const {
-  return m_stream ? TWriteRules(m_layout, m_stream->ListedFiles()) : TWriteRules(m_layout, m_grid);
+TWriteGate& TConvertRun::Gate() {
+  if (!m_gate) {
+    if (m_stream) m_gate.emplace(m_layout, m_stream->ListedFiles());
+    else m_gate.emplace(m_layout, m_grid);
+  }
+  return *m_gate;
 }
 
 bool TConvertRun::TargetsAllowed() {
-  TWriteRules rules = WriteRules();
+  TWriteGate& gate = Gate();
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
     const TConvertJob& job = m_jobs[i];
     // Files outside the source folder are refused when their turn comes.
     if (IsEarlierOutput(i) || !IsBelowFolder(job.path, m_folders.source)) continue;
-    if (std::optional<TRefusal> refusal = rules.CheckTarget(job.path)) return Allowed(refusal);
+    if (std::optional<TRefusal> refusal = gate.Decide(TWriteAim::CopyOf(job.path))) return Allowed(refusal);
   }
   return true;
 }
@@ -307,8 +313,7 @@ bool TConvertRun::OthersAllowed() {
   for (const TConvertJob& job : m_jobs) written.insert(job.path);
   m_others.emplace(m_form, m_layout, std::move(written));
   m_others->Collect();
-  TWriteRules rules = WriteRules();
-  return Allowed(m_others->FirstRefusal(rules));
+  return Allowed(m_others->FirstRefusal(Gate()));
 }
 
 void TConvertRun::StartReadingAhead() {
@@ -400,7 +405,7 @@ bool TConvertRun::PlaceWaiting() {
     return false;
   }
   TIoError error;
-  if (!SaveConvertedFile(m_form, m_folders, m_waitingPath, m_waiting->bytes, m_waiting->staged, &error)) {
+  if (!SaveConvertedFile(m_form, Gate(), m_waitingPath, m_waiting->bytes, m_waiting->staged, &error)) {
     ReportFailure(msg::kSaveFailed, m_waitingPath, error, true);
     return false;
   }
@@ -411,7 +416,7 @@ bool TConvertRun::PlaceWaiting() {
 
 bool TConvertRun::CopyUnchanged(const TConvertJob& job) {
   TIoError error;
-  if (!CopyUnchangedFile(m_folders, job.path, &error)) {
+  if (!CopyUnchangedFile(Gate(), job.path, &error)) {
     ReportFailure(msg::kCopyFailed, job.path, error, false);
     return false;
   }
@@ -447,9 +452,11 @@ std::optional<std::size_t> TConvertRun::PlaceStagedFolder(std::size_t first) {
   }
   // The file in hand is put in place first, as the next file's turn would.
   if (!PlaceWaiting()) return std::nullopt;
-  const std::string parent = ExtractFileDir(target);
-  if (target.empty() || (!parent.empty() && !DirectoryExists(parent) && !ForceDirectories(parent)) ||
-      !MoveFolderInto(m_staging->StagedFolderName(folder), target))
+  // The source folder the staged folder stands for.
+  const UString& firstPath = m_jobs[first].path;
+  const UString sourceFolder = firstPath.substr(0, firstPath.rfind(u'/'));
+  if (target.empty() || DirectoryExists(target) ||
+      !Gate().MoveFolderToCopy(sourceFolder, m_staging->StagedFolderName(folder), nullptr))
     return 0;
   for (std::size_t i = first; i < end; ++i) {
     m_form.Progress.SetFile(m_filesStarted++, m_jobs[i].path);
@@ -562,10 +569,9 @@ std::optional<TConvertResult> StartChecks(TForm1Controls& form, TRunFolders& fol
 
 // The destination folder made, then the list's emptiness: nullopt when the
 // run goes on, else how it ended (EmptyList when there is nothing to do).
-std::optional<TConvertResult> MakeDestination(TForm1Controls& form, const TRunFolders& folders, bool listEmpty) {
-  const std::string destination = TextToPath(folders.destination);
+std::optional<TConvertResult> MakeDestination(TForm1Controls& form, TWriteGate& gate, bool listEmpty) {
   TIoError error;
-  if (!DirectoryExists(destination) && !ForceDirectories(destination, &error)) {
+  if (!gate.MakeDestinationFolder(&error)) {
     form.host.ShowMessage(UString(msg::kDestinationNotCreated) + u"\n" + PathToText(error.Text()));
     return TConvertResult::NotStarted;
   }
@@ -595,13 +601,13 @@ TConvertResult RunConvert(TForm1Controls& form, TConvertStaging* staging) {
   // In place every file of the tree is already where it belongs.
   const bool others = form.CopyOtherFiles() && !inPlace;
   if (others && !run.OthersAllowed()) return TConvertResult::Failed;
-  const auto ended = MakeDestination(form, folders, run.ListEmpty());
+  const auto ended = MakeDestination(form, run.Gate(), run.ListEmpty());
   // Made or found there: the folder stays, whatever the staging made.
   if (staging && ended != TConvertResult::NotStarted) staging->KeepDestination();
   if (ended && !(others && ended == TConvertResult::EmptyList)) return *ended;
   guard.ShowHourGlass();
   // Held until the run has ended: one run at a time writes into a folder.
-  const std::shared_ptr<TFolderLock> lock = TakeDestination(form, TextToPath(folders.destination));
+  const std::shared_ptr<TFolderLock> lock = TakeDestination(form, run.Gate(), TextToPath(folders.destination));
   if (!lock) return TConvertResult::Failed;
   if (!run.RecordTargets()) return TConvertResult::Failed;
   return run.Run();

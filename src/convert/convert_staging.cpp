@@ -8,7 +8,7 @@
 #include "analysis/destination.h"
 #include "analysis/line_ops.h"
 #include "convert/writer.h"
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 #include "text/encodings.h"
 
 namespace larkspire {
@@ -24,7 +24,7 @@ constexpr std::size_t kWakeBytes = std::size_t{256} << 10;
 
 TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget, std::size_t cutAheadLead)
     : m_form(form), m_layout(RunLayoutOf({form.Edit1.Text(), form.Edit2.Text()}, false)),
-      m_options(CutOptionsOf(form)), m_budget(byteBudget),
+      m_gate(m_layout, std::span<const UString>()), m_options(CutOptionsOf(form)), m_budget(byteBudget),
       m_cutAheadLead(cutAheadLead) {}
 
 TConvertStaging::~TConvertStaging() {
@@ -40,7 +40,7 @@ void TConvertStaging::StageOnDisk() {
     // A folder there is locked now (what a stopped run left is cleared);
     // one made for the staging is locked when made. Another run's folder
     // is not staged into (the run then says so).
-    if (DirectoryExists(m_destination) && !(m_lock = TakeDestination(m_form, m_destination, false))) return;
+    if (DirectoryExists(m_destination) && !(m_lock = TakeDestination(m_form, m_gate, m_destination, false))) return;
     m_writer = std::thread([this] { StageFiles(); });
   }
 }
@@ -99,13 +99,15 @@ void TConvertStaging::OpenFolder() {
     if (parent == folder) break;
     folder = std::move(parent);
   }
-  if (!ForceDirectories(m_destination)) return;
+  // On the writer thread, the gate's only user by now.
+  if (!m_gate.MakeDestinationFolder(nullptr)) return;
   m_madeFolders.assign(missing.rbegin(), missing.rend());
   if (!m_lock) {
     bool fresh = false;
     m_lock = TFolderLock::Take(m_destination, fresh);
     if (!m_lock) return;
   }
+  if (m_gate.Decide(TWriteAim::At(TWriteKind::RunFile, WithDelimiter(m_destination) + kStagingPrefix))) return;
   m_folder = std::make_unique<TStagingFolder>(m_destination);
 }
 

@@ -26,7 +26,7 @@
 
 #include "analysis/file_scan.h"
 #include "convert/convert_job.h"
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 #include "forms/main_form.h"
 #include "platform/files.h"
 #include "platform/ustring.h"
@@ -116,6 +116,9 @@ class TConvertStaging final : public TCheckSink {
 
   TForm1Controls& m_form;
   const TRunLayout m_layout;
+  // Decides the staging's writes: the destination folder, the staging
+  // folder, what a killed run left.
+  TWriteGate m_gate;
   TCutOptions m_options;
   std::size_t m_budget;
   std::size_t m_cutAheadLead;

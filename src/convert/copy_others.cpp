@@ -47,25 +47,6 @@ std::vector<std::string> SortedNames(const std::string& folder) {
   return names;
 }
 
-// Modification and access times of `from` given to `to` (the link itself
-// for a link).
-bool CopyTimes(const struct stat& from, const std::string& to, bool link) {
-  const struct timespec times[2] = {from.st_atim, from.st_mtim};
-  return ::utimensat(AT_FDCWD, to.c_str(), times, link ? AT_SYMLINK_NOFOLLOW : 0) == 0;
-}
-
-// A link at `target` saying `text`, replacing a file or link there.
-bool MakeLink(const std::string& text, const std::string& target, TIoError& error) {
-  const std::string temporary = target + ".larkspire-link";
-  ::unlink(temporary.c_str());
-  if (::symlink(text.c_str(), temporary.c_str()) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = {target, errno, {}};
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 TOtherFiles::TOtherFiles(TForm1Controls& form, const TRunLayout& layout, std::unordered_set<UString> written)
@@ -135,13 +116,13 @@ void TOtherFiles::AddLink(const std::string& path, const UString& text) {
       {TOtherEntry::Kind::Link, text, DestinationCopy(m_folders.source, m_folders.destination, text), linkText});
 }
 
-std::optional<TRefusal> TOtherFiles::FirstRefusal(TWriteRules& rules) const {
+std::optional<TRefusal> TOtherFiles::FirstRefusal(TWriteGate& gate) const {
   for (const TOtherEntry& entry : m_entries)
-    if (auto refusal = rules.CheckTarget(entry.source)) return refusal;
+    if (auto refusal = gate.Decide(TWriteAim::CopyOf(entry.source))) return refusal;
   return std::nullopt;
 }
 
-bool TOtherFiles::Copy() {
+bool TOtherFiles::Copy(TWriteGate& gate) {
   m_form.copiedOthers.clear();
   const auto fail = [this](const TOtherEntry& entry, const TIoError& error) {
     const UString line = FormatMessage(msg::kCopyFailed, {entry.source});
@@ -166,21 +147,30 @@ bool TOtherFiles::Copy() {
     const std::string source = TextToPath(entry.source);
     switch (entry.kind) {
       case TOtherEntry::Kind::Folder:
-        if (!DirectoryExists(entry.target) && !ForceDirectories(entry.target, &error)) return fail(entry, error);
+        if (!gate.MakeCopyFolder(entry.source, &error)) return fail(entry, error);
         break;
-      case TOtherEntry::Kind::File:
-        if (!ForceDirectories(ExtractFileDir(entry.target), &error) || !CopyFileAtomic(source, entry.target, &error))
+      case TOtherEntry::Kind::File: {
+        std::string bytes;
+        // A fifo or device put there since the walk would block or never end.
+        if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            !ReadFileBytes(source, bytes, static_cast<std::size_t>(-1) / 2))
+          return fail(entry, {source, errno != 0 ? errno : EINVAL, {}});
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (!gate.WriteCopy(
+                entry.source, [all = std::string_view(bytes)](const TByteSink& sink) { return sink(all); },
+                static_cast<unsigned>(st.st_mode & 0777), &error, times))
           return fail(entry, error);
-        if (::stat(source.c_str(), &st) != 0 || !CopyTimes(st, entry.target, false))
-          return fail(entry, {entry.target, errno, {}});
         count(entry.source);
         break;
-      case TOtherEntry::Kind::Link:
-        if (!ForceDirectories(ExtractFileDir(entry.target), &error) || !MakeLink(entry.linkText, entry.target, error))
+      }
+      case TOtherEntry::Kind::Link: {
+        const bool known = ::lstat(source.c_str(), &st) == 0;
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (!gate.MakeCopyLink(entry.source, entry.linkText, known ? times : nullptr, &error))
           return fail(entry, error);
-        if (::lstat(source.c_str(), &st) == 0) CopyTimes(st, entry.target, true);
         count(entry.source);
         break;
+      }
     }
   }
   // Last, deepest first: writing into a folder changes its time, and a
@@ -188,8 +178,9 @@ bool TOtherFiles::Copy() {
   for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
     struct stat st {};
     if (it->kind != TOtherEntry::Kind::Folder || ::stat(TextToPath(it->source).c_str(), &st) != 0) continue;
-    if (::chmod(it->target.c_str(), st.st_mode & 07777) != 0 || !CopyTimes(st, it->target, false))
-      return fail(*it, {it->target, errno, {}});
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    TIoError error;
+    if (!gate.SetCopyFolderModeAndTimes(it->source, st.st_mode & 07777, times, &error)) return fail(*it, error);
   }
   return true;
 }

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 #include "forms/main_form.h"
 
 namespace larkspire {
@@ -34,14 +34,15 @@ class TOtherFiles {
   // inside the source folder is kept as a link; any other link, and
   // anything but files, folders and links, is logged as passed over.
   void Collect();
-  // The first entry the rules refuse to write, before anything is written.
-  std::optional<TRefusal> FirstRefusal(TWriteRules& rules) const;
+  // The first entry the gate refuses, before anything is written.
+  std::optional<TRefusal> FirstRefusal(TWriteGate& gate) const;
   // Creates the folders, copies the files with their modes and times,
   // makes the links, then gives the folders their modes and times. Each
   // file or link is logged with "コピーしました。" and counted in
   // form.copiedOthers. False after the failure's log line and message box,
-  // or on abort (abort flag set, nothing more written).
-  bool Copy();
+  // or on abort (abort flag set, nothing more written). Every write
+  // passes `gate`.
+  bool Copy(TWriteGate& gate);
 
   const std::vector<TOtherEntry>& Entries() const { return m_entries; }
 

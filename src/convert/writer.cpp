@@ -1,9 +1,13 @@
 #include "convert/writer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "analysis/destination.h"
+#include "convert/write_gate.h"
 #include "forms/messages.h"
 #include "text/encodings.h"
 #include "text/jis_source.h"
@@ -69,14 +73,8 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
   return bytes;
 }
 
-std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath, TIoError* error) {
-  std::string target = DestinationCopy(folders.source, folders.destination, sourcePath);
-  const std::string folder = ExtractFileDir(target);
-  if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(folder, error)) return {};
-  return target;
-}
-
-std::shared_ptr<TFolderLock> TakeDestination(TForm1Controls& form, const std::string& destination, bool report) {
+std::shared_ptr<TFolderLock> TakeDestination(TForm1Controls& form, TWriteGate& gate, const std::string& destination,
+                                             bool report) {
   bool fresh = false;
   std::shared_ptr<TFolderLock> lock = TFolderLock::Take(destination, fresh);
   if (!lock && !report) return nullptr;
@@ -89,7 +87,7 @@ std::shared_ptr<TFolderLock> TakeDestination(TForm1Controls& form, const std::st
   if (!fresh) return lock;
   // Said once, in a box as well: it happens only after a run was killed.
   UString said;
-  for (const std::string& left : RemoveLeftovers(destination)) {
+  for (const std::string& left : gate.RemoveLeftovers(destination)) {
     const UString line = FormatMessage(messages::kLeftoverRemoved, {PathToText(left)});
     form.Log(line);
     said += (said.empty() ? u"" : u"\n") + line;
@@ -98,25 +96,36 @@ std::shared_ptr<TFolderLock> TakeDestination(TForm1Controls& form, const std::st
   return lock;
 }
 
-bool SaveConvertedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+bool SaveConvertedFile(TForm1Controls& form, TWriteGate& gate, UStringView sourcePath,
                        const std::optional<std::string>& bytes, const std::string& staged, TIoError* error) {
-  // Most folders are there already: a staged file goes straight in, and
-  // the long way, which makes a missing folder, names what failed.
-  if (!bytes && MoveFileInto(staged, DestinationCopy(folders.source, folders.destination, sourcePath))) return true;
   TIoError failure;
-  const std::string target = PrepareDestination(folders, sourcePath, &failure);
-  if (!target.empty() && (bytes ? WriteFileAtomic(target, *bytes, FilePermissions(TextToPath(sourcePath)), &failure)
-                                : MoveFileInto(staged, target, &failure)))
-    return true;
+  const bool saved =
+      bytes ? gate.WriteCopy(
+                  sourcePath, [all = std::string_view(*bytes)](const TByteSink& sink) { return sink(all); },
+                  FilePermissions(TextToPath(sourcePath)), &failure)
+            : gate.MoveToCopy(sourcePath, staged, &failure);
+  if (saved) return true;
   form.host.ShowMessage(UString(messages::kCannotSave) + u"\n" + PathToText(failure.Text()));
   if (error) *error = failure;
   return false;
 }
 
-bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath, TIoError* error) {
-  const std::string target = PrepareDestination(folders, sourcePath, error);
-  if (target.empty()) return false;
-  return CopyFileAtomic(TextToPath(sourcePath), target, error);
+bool CopyUnchangedFile(TWriteGate& gate, UStringView sourcePath, TIoError* error) {
+  if (gate.Layout().inPlace) return true;
+  const std::string source = TextToPath(sourcePath);
+  struct stat st {};
+  std::string bytes;
+  int failure = ::stat(source.c_str(), &st) != 0 ? errno : 0;
+  // A fifo or device would block or never end.
+  if (failure == 0 && !S_ISREG(st.st_mode)) failure = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (failure == 0 && !ReadFileBytes(source, bytes, static_cast<std::size_t>(-1) / 2)) failure = errno != 0 ? errno : EIO;
+  if (failure != 0) {
+    if (error) *error = {source, failure, {}};
+    return false;
+  }
+  return gate.WriteCopy(
+      sourcePath, [all = std::string_view(bytes)](const TByteSink& sink) { return sink(all); },
+      static_cast<unsigned>(st.st_mode & 0777), error);
 }
 
 }  // namespace larkspire

@@ -53,32 +53,28 @@ std::optional<std::string> BuildConvertedBytes(std::span<const UStringView> line
                                                const std::function<bool()>& keepGoing,
                                                const TSourceText& source = {});
 
-// The destination copy of `sourcePath`, creating its folder with all missing
-// parents. Empty (and `error` set when given) when the folder cannot be
-// created.
-std::string PrepareDestination(const TRunFolders& folders, UStringView sourcePath, TIoError* error = nullptr);
+class TWriteGate;
 
 // The lock on existing destination folder `destination` for this run:
 // null when another run holds it (after a message, when `report`). Taken
 // afresh, it removes what a run stopped outright left there (staging
-// folders, temporary files), each named in the log.
-std::shared_ptr<TFolderLock> TakeDestination(TForm1Controls& form, const std::string& destination,
+// folders, temporary files), each named in the log, through `gate`.
+std::shared_ptr<TFolderLock> TakeDestination(TForm1Controls& form, TWriteGate& gate, const std::string& destination,
                                              bool report = true);
 
-// Puts a converted file at the destination copy of `sourcePath`, with
-// the permission bits of the source file: `bytes` written whole, or when
-// there are none the file `staged` earlier moved there (a staging folder
-// on the same file system as far as may be). False when its folder cannot
-// be made or the file cannot be put there: the message box
-// "ファイルを保存出来ませんでした。" followed by the path and the system's
-// reason, also in `error`.
-bool SaveConvertedFile(TForm1Controls& form, const TRunFolders& folders, UStringView sourcePath,
+// Puts a converted file at the destination copy of `sourcePath` through
+// `gate`, with the permission bits of the source file: `bytes` written
+// whole, or when there are none the file `staged` earlier moved there.
+// False when its folder cannot be made or the file cannot be put there:
+// the message box "ファイルを保存出来ませんでした。" followed by the path
+// and the system's reason, also in `error`.
+bool SaveConvertedFile(TForm1Controls& form, TWriteGate& gate, UStringView sourcePath,
                        const std::optional<std::string>& bytes, const std::string& staged, TIoError* error = nullptr);
 
-// Copy unchanged file, byte for byte, with its permission bits. False when
-// the folder cannot be created or the copy fails (no message; `error` names
-// the file and the reason). A file copied onto itself is left untouched and
-// counts as copied.
-bool CopyUnchangedFile(const TRunFolders& folders, UStringView sourcePath, TIoError* error = nullptr);
+// Copy unchanged file, byte for byte, with its permission bits, through
+// `gate`. False when the folder cannot be created or the copy fails (no
+// message; `error` names the file and the reason). In place the file is
+// its own copy: it is left untouched and counts as copied.
+bool CopyUnchangedFile(TWriteGate& gate, UStringView sourcePath, TIoError* error = nullptr);
 
 }  // namespace larkspire

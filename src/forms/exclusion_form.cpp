@@ -58,7 +58,10 @@ void TForm2::BitBtn2Click() {
   if (!host.Execute(SaveDialog1)) return;
   const UString& name = SaveDialog1.FileName;
   TIoError error;
-  if (!WriteFileAtomic(TextToPath(name), EncodeCp932(Memo1.Text()), std::nullopt, &error))
+  const std::string bytes = EncodeCp932(Memo1.Text());
+  const TByteSource produce = [&bytes](const TByteSink& sink) { return sink(bytes); };
+  const std::string path = TextToPath(name);
+  if (!(saveFile ? saveFile(path, produce, &error) : WriteFileAtomic(path, produce, std::nullopt, &error)))
     host.ShowError(FormatMessage(messages::kCannotCreateFile, {name}) + u"\n" + PathToText(error.Text()));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace larkspire {
@@ -23,6 +24,9 @@ class TForm2 : public TForm {
   TBitBtn BitBtn1{u"BitBtn1"}, BitBtn2{u"BitBtn2"};
   TOpenDialog OpenDialog1;
   TSaveDialog SaveDialog1;
+  // How a saved list is written (the program's write gate); when unset,
+  // replaced whole in place.
+  TFileWriter saveFile;
 
   // Empties the editor, then one line per staging string, in order.
   void FormCreate();

@@ -92,8 +92,8 @@ inline constexpr char16_t kCannotEnterFolder[] = u"保存先フォルダへ移�
 inline constexpr char16_t kCannotCreateDirectory[] = u"ディレクトリを作成できません";
 inline constexpr char16_t kListSaved[] = u"ファイルを保存しました。";
 // The check list named over a file it must not replace.
-inline constexpr char16_t kListOverSource[] = u"%s \n読込元フォルダのファイルには保存できません。";
-inline constexpr char16_t kListOverTarget[] = u"%s \n変換で保存するファイルには保存できません。";
+inline constexpr char16_t kSavedOverSource[] = u"%s \n読込元フォルダのファイルには保存できません。";
+inline constexpr char16_t kSavedOverTarget[] = u"%s \n変換で保存するファイルには保存できません。";
 
 // A check list read from a CSV file (a file dropped onto the list, or
 // larkspire-cli convert --list): message boxes naming what was refused.

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/files_detail.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,6 +35,10 @@ bool LocalTime(const std::string& path, std::tm& out) {
   return ::localtime_r(&t, &out) != nullptr;
 }
 
+}  // namespace
+
+namespace files_detail {
+
 bool WriteAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
@@ -48,7 +54,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string TempNameBeside(const std::string& path) {
+std::string TempName(const std::string& name) {
   static std::mutex mutex;
   static std::mt19937_64 rng{std::random_device{}()};
   unsigned long long value = 0;
@@ -58,8 +64,10 @@ std::string TempNameBeside(const std::string& path) {
   }
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".larkspire-%016llx.tmp", value);
-  return ExtractFilePath(path) + "." + ExtractFileName(path).substr(0, 100) + suffix;
+  return "." + name.substr(0, 100) + suffix;
 }
+
+std::string TempNameBeside(const std::string& path) { return ExtractFilePath(path) + TempName(ExtractFileName(path)); }
 
 // The temporary files being written right now, for a signal handler to
 // remove. A slot is claimed by setting its state to 1 (being filled), then
@@ -70,31 +78,22 @@ struct TPendingSlot {
 };
 std::array<TPendingSlot, 8> g_pending;
 
-// Registers `name` as pending while it lives.
-class TPendingTemp {
- public:
-  explicit TPendingTemp(const std::string& name) {
-    if (name.size() > PATH_MAX) return;
-    for (TPendingSlot& slot : g_pending) {
-      int expected = 0;
-      if (!slot.state.compare_exchange_strong(expected, 1)) continue;
-      std::memcpy(slot.name, name.c_str(), name.size() + 1);
-      slot.state.store(2);
-      m_slot = &slot;
-      return;
-    }
+TPendingTemp::TPendingTemp(const std::string& name) {
+  if (name.size() > PATH_MAX) return;
+  for (TPendingSlot& slot : g_pending) {
+    int expected = 0;
+    if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.state.store(2);
+    m_slot = &slot;
+    return;
   }
-  ~TPendingTemp() {
-    if (m_slot) m_slot->state.store(0);
-  }
-  TPendingTemp(const TPendingTemp&) = delete;
-  TPendingTemp& operator=(const TPendingTemp&) = delete;
+}
 
- private:
-  TPendingSlot* m_slot = nullptr;
-};
+TPendingTemp::~TPendingTemp() {
+  if (m_slot) m_slot->state.store(0);
+}
 
-// Hands the bytes of `produce` to `fd`: 0, or the errno of what failed.
 int ProduceInto(int fd, const TByteSource& produce) {
   int failure = 0;
   const bool produced = produce([fd, &failure](std::string_view bytes) {
@@ -118,7 +117,9 @@ void SetError(TIoError* error, const std::string& path, int code) {
   if (error) *error = {path, code != 0 ? code : EIO, {}};
 }
 
-}  // namespace
+}  // namespace files_detail
+
+using namespace files_detail;
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -423,21 +424,24 @@ TFolderLock::~TFolderLock() {
   ::close(m_fd);  // and the lock with it
 }
 
-std::vector<std::string> RemoveLeftovers(const std::string& folder) {
+bool IsScratchName(std::string_view name) {
+  if (name.starts_with(kStagingPrefix)) return true;
+  return name.starts_with(".") && name.ends_with(".tmp") && name.find(".larkspire-") != std::string_view::npos;
+}
+
+std::vector<std::string> RemoveLeftovers(const std::string& folder,
+                                         const std::function<bool(const std::string&)>& mayRemove) {
   std::vector<std::string> removed;
   std::vector<DirEntry> entries;
   if (!ListDirectory(folder, entries)) return removed;
   const std::string prefix = WithDelimiter(folder);
   for (const DirEntry& entry : entries) {
     const std::string& name = entry.name;
-    const bool staging = entry.isDirectory && name.starts_with(".larkspire-staging-");
-    const bool temporary = !entry.isDirectory && name.starts_with(".") && name.ends_with(".tmp") &&
-                           name.find(".larkspire-") != std::string::npos;
-    if (!staging && !temporary) continue;
+    if (!IsScratchName(name) || entry.isDirectory != name.starts_with(kStagingPrefix)) continue;
     std::error_code ec;
     // Not through a link: lstat says what the entry itself is.
     struct stat st {};
-    if (::lstat((prefix + name).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    if (::lstat((prefix + name).c_str(), &st) != 0 || S_ISLNK(st.st_mode) || !mayRemove(prefix + name)) continue;
     std::filesystem::remove_all(prefix + name, ec);
     if (!ec) removed.push_back(prefix + name);
   }
@@ -525,7 +529,7 @@ std::optional<mode_t> CreationMask() {
 
 TStagingFolder::TStagingFolder(const std::string& parent) {
   m_mask = CreationMask();
-  std::string pattern = WithDelimiter(parent) + ".larkspire-staging-XXXXXX";
+  std::string pattern = WithDelimiter(parent) + kStagingPrefix + "XXXXXX";
   if (pattern.size() > PATH_MAX || ::mkdtemp(pattern.data()) == nullptr) return;
   m_path = std::move(pattern);
   int expected = 0;
@@ -596,22 +600,6 @@ bool TStagingFolder::Write(std::size_t folder, std::string_view name, std::strin
   return true;
 }
 
-bool MoveFileInto(const std::string& from, const std::string& path, TIoError* error) {
-  if (::rename(from.c_str(), path.c_str()) == 0) return true;
-  const int failure = errno;
-  if (failure != EXDEV) {
-    SetError(error, path, failure);
-    return false;
-  }
-  if (!CopyFileAtomic(from, path, error)) return false;
-  ::unlink(from.c_str());
-  return true;
-}
-
-bool MoveFolderInto(const std::string& from, const std::string& path) {
-  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 void RemovePendingTemporaryFile() noexcept {
   for (TPendingSlot& slot : g_pending)
     if (slot.state.load() == 2) ::unlink(slot.name);
@@ -621,26 +609,6 @@ void RemovePendingTemporaryFile() noexcept {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool CopyFileAtomic(const std::string& from, const std::string& to, TIoError* error) {
-  if (SameFile(from, to)) return true;
-  struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) {
-    SetError(error, from, errno);
-    return false;
-  }
-  // A fifo or device would block or never end.
-  if (!S_ISREG(st.st_mode)) {
-    SetError(error, from, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    return false;
-  }
-  std::string bytes;
-  if (!ReadFileBytes(from, bytes, static_cast<std::size_t>(-1) / 2)) {
-    SetError(error, from, errno);
-    return false;
-  }
-  return WriteFileAtomic(to, bytes, static_cast<unsigned>(st.st_mode & 0777), error);
 }
 
 std::string ExtractFilePath(std::string_view path) {

@@ -93,6 +93,10 @@ using TByteSource = std::function<bool(const TByteSink&)>;
 bool WriteFileAtomic(const std::string& path, const TByteSource& produce, std::optional<unsigned> mode = std::nullopt,
                      TIoError* error = nullptr);
 
+// Writes a whole file at a path: how a caller above this layer has its
+// files written (through its checks) by code of this layer.
+using TFileWriter = std::function<bool(const std::string& path, const TByteSource& produce, TIoError* error)>;
+
 // Where a file named by the user for output really goes: `path` with a
 // symbolic link at its end followed (to its target, which may not exist
 // yet). Empty with `error` set for a dangling link whose target's folder
@@ -111,10 +115,6 @@ bool WriteUserFile(const std::string& path, const TByteSource& produce, TIoError
 // try.
 bool UserFileWritable(const std::string& path, TIoError* error = nullptr, bool folderMayBeMade = false);
 
-// Copies `from` to `to` byte for byte through a temporary file and rename,
-// with the permission bits of `from`. Copying a file onto itself succeeds
-// and leaves it untouched.
-bool CopyFileAtomic(const std::string& from, const std::string& to, TIoError* error = nullptr);
 // Permission bits (rwx for owner, group, others) of the file at `path`.
 std::optional<unsigned> FilePermissions(const std::string& path);
 
@@ -140,11 +140,18 @@ class TFolderLock {
   std::string m_key;
 };
 
+// The names of the files and folders a write or a run makes for a while
+// and removes again: temporary files and staging folders.
+inline constexpr char kStagingPrefix[] = ".larkspire-staging-";
+bool IsScratchName(std::string_view name);
+
 // What a run killed outright (no clean-up) left directly in `folder`:
 // staging folders and temporary files of this program. Removed; their
 // names are returned. Call only while holding the folder's lock, freshly
-// taken: no other run then uses them.
-std::vector<std::string> RemoveLeftovers(const std::string& folder);
+// taken: no other run then uses them. Each is removed only when
+// `mayRemove` agrees.
+std::vector<std::string> RemoveLeftovers(const std::string& folder,
+                                         const std::function<bool(const std::string&)>& mayRemove);
 
 class TStagingFolder {
  public:
@@ -170,15 +177,6 @@ class TStagingFolder {
   std::size_t m_count = 0;  // numbers below this may name folders
   std::optional<unsigned> m_mask;  // the creation mask, when known
 };
-// Moves finished file `from` over `path` as WriteFileAtomic ends (copied
-// when the two lie on different file systems). False, with `error` set,
-// `path` untouched and `from` still there, when it cannot be put there.
-bool MoveFileInto(const std::string& from, const std::string& path, TIoError* error = nullptr);
-
-// Moves folder `from` to `path`, which must not be there (nothing is
-// replaced); false when it cannot.
-bool MoveFolderInto(const std::string& from, const std::string& path);
-
 // Removes the temporary file of a write in progress, if any, and the
 // staging folder. Safe to call from a signal handler: the program may end
 // right after it.

@@ -75,7 +75,7 @@ UString FoldName(UStringView name) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::string path) : m_path(std::move(path)) {}
+TIniFile::TIniFile(std::string path, TFileWriter write) : m_write(std::move(write)), m_path(std::move(path)) {}
 
 TIniFile::TLine TIniFile::Classify(UString text) {
   TLine line;
@@ -236,7 +236,9 @@ void TIniFile::Save() {
     bytes += "\r\n";
   }
   TIoError error;
-  if (!WriteFileAtomic(m_path, bytes, std::nullopt, &error))
+  const bool written = m_write ? m_write(m_path, [&bytes](const TByteSink& sink) { return sink(bytes); }, &error)
+                               : WriteFileAtomic(m_path, bytes, std::nullopt, &error);
+  if (!written)
     throw EIniFileError("ファイルに書き込めません: " + error.Text());
   m_dirty = false;
 }

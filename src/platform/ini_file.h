@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/ustring.h"
 
 namespace larkspire {
@@ -33,7 +34,8 @@ class EIniFileError : public std::runtime_error {
 
 class TIniFile {
  public:
-  explicit TIniFile(std::string path);
+  // Saved through `write` when given, else replaced whole in place.
+  explicit TIniFile(std::string path, TFileWriter write = {});
   const std::string& FileName() const { return m_path; }
 
   // Absent key or section (or no file at all): `fallback`.
@@ -56,6 +58,7 @@ class TIniFile {
   void EndUpdate();
 
  private:
+  TFileWriter m_write;
   void Load() const;
   void Changed();
   void Save();

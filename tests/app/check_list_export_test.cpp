@@ -140,10 +140,10 @@ TEST_F(CsvExportTest, NeverOverASourceFileOrADestinationCopy) {
     std::string chosen;
     UString box;
   } cases[] = {
-      {"a listed file", dir / "src/t.csv", FormatMessage(msg::kListOverSource, {PathToText(dir / "src/t.csv")})},
+      {"a listed file", dir / "src/t.csv", FormatMessage(msg::kSavedOverSource, {PathToText(dir / "src/t.csv")})},
       {"another file of the source tree", dir / "src/data.csv",
-       FormatMessage(msg::kListOverSource, {PathToText(dir / "src/data.csv")})},
-      {"a destination copy", dir / "dst/t.csv", FormatMessage(msg::kListOverTarget, {PathToText(dir / "dst/t.csv")})},
+       FormatMessage(msg::kSavedOverSource, {PathToText(dir / "src/data.csv")})},
+      {"a destination copy", dir / "dst/t.csv", FormatMessage(msg::kSavedOverTarget, {PathToText(dir / "dst/t.csv")})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -207,6 +207,30 @@ TEST_F(MainWindowTest, AFailedWriteRefusesTheCloseAndLosesNothing) {
   EXPECT_EQ(TIniFile(folder / "Larkspire.ini").ReadString(u"FILE", u"SRCDIR"), u"/keep");
 }
 
+// An exclusion list is never saved over a file of the source tree; the
+// settings file, the program's own, is written wherever it lies.
+TEST_F(MainWindowTest, NamedFilesPassTheWriteGate) {
+  const std::string src = folder / "src";
+  WriteBytes(src + "/a.c", "int a; // c\n");
+  path = src + "/Larkspire.ini";
+  WriteBytes(path, "[FILE]\r\n");
+  auto forms = Start();
+  forms->form1.Edit1.SetText(PathToText(src));
+  forms->form2.Memo1.SetLines({u"*.bak"});
+
+  host.dialogAnswers = {PathToText(src + "/a.c"), PathToText(folder / "list.txt")};
+  forms->form2.BitBtn2Click();
+  ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_NE(host.errors[0].find(u"読込元フォルダのファイルには保存できません"), UString::npos) << ToUtf8(host.errors[0]);
+  EXPECT_EQ(ReadBytes(src + "/a.c"), "int a; // c\n");
+  forms->form2.BitBtn2Click();
+  EXPECT_EQ(host.errors.size(), 1u);
+  EXPECT_EQ(ReadBytes(folder / "list.txt"), "*.bak\r\n");
+
+  EXPECT_TRUE(Close(*forms));
+  EXPECT_EQ(TIniFile(path).ReadString(u"FILE", u"SRCDIR"), PathToText(src));
+}
+
 // Closing the window during either run asks first; Yes stops the run, which
 // says so in its log, No lets it go on to its end.
 TEST_F(MainWindowTest, ClosingDuringARunAsksAndStopsItOnYes) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -198,6 +199,44 @@ TEST(SourceSafety, LayoutsThatWouldWriteIntoTheSourceAreRefusedBeforeAnyWrite) {
     EXPECT_TRUE(EndsWithNewline(r.err)) << r.err;
     EXPECT_EQ(Snapshot(guarded), before);
   }
+}
+
+// Folders below DST swapped for links into SRC while the run writes: the
+// writes below DST follow no link, so each one that meets a swapped folder
+// fails, and not one source file changes.
+TEST(SourceSafety, FoldersSwappedForLinksMidRunNeverRedirectWrites) {
+  TempDir dir;
+  const std::string src = dir / "proj", dst = dir / "dst";
+  constexpr int kFolders = 40, kFiles = 60;
+  std::string body;
+  for (int i = 0; i < 60; ++i) body += "int v" + std::to_string(i) + "; // note\n";
+  for (int f = 0; f < kFolders; ++f) {
+    // Made beforehand, so that files go in one by one, not as whole folders.
+    fs::create_directories(dst + "/sub" + std::to_string(f));
+    for (int i = 0; i < kFiles; ++i) WriteBytes(src + "/sub" + std::to_string(f) + "/f" + std::to_string(i) + ".c", body);
+  }
+  const auto before = Snapshot(src);
+  const pid_t pid = SpawnCli(dir, {"convert", src, dst, "--jobs", "1"});
+  ASSERT_GT(pid, 0);
+  std::atomic<bool> ended{false};
+  int swapped = 0;
+  std::thread swapper([&] {
+    std::error_code ec;
+    while (!ended && !fs::exists(dst + "/sub0/f1.c", ec)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int f = 0; f < kFolders && !ended; ++f) {
+      const std::string sub = dst + "/sub" + std::to_string(f);
+      fs::rename(sub, sub + ".moved", ec);
+      if (!ec && (fs::create_directory_symlink(src + "/sub" + std::to_string(f), sub, ec), !ec)) ++swapped;
+    }
+  });
+  const Result r = WaitCli(dir, pid);
+  ended = true;
+  swapper.join();
+  EXPECT_GT(swapped, 0);
+  if (r.status != 0) {
+    EXPECT_NE(r.err.find("Not a directory (ENOTDIR)"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Snapshot(src), before);
 }
 
 // With DST inside SRC, the check does not search DST, and a later run

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -296,19 +296,21 @@ TEST(StagingFolder, FilesAndFoldersMovedIntoPlaceKeepTheirBytesAndModes) {
   WriteBytes(target, "old");
   {
     TStagingFolder folder(dir.Path());
+    const auto tree = TFolderTree::Open(dir.Path());
+    ASSERT_TRUE(tree);
     ASSERT_TRUE(folder.Write(3, "x.c", "new bytes", 0640));
-    ASSERT_TRUE(MoveFileInto(folder.FileName(3, "x.c"), target));
+    ASSERT_TRUE(tree->MoveFileIn(folder.FileName(3, "x.c"), "target.c"));
     // A folder in the way is named in the error, and the file stays staged.
     fs::create_directories(dir / "busy");
     ASSERT_TRUE(folder.Write(4, "y.c", "more", 0644));
     TIoError error;
-    EXPECT_FALSE(MoveFileInto(folder.FileName(4, "y.c"), dir / "busy", &error));
-    EXPECT_EQ(error.path, dir / "busy");
+    EXPECT_FALSE(tree->MoveFileIn(folder.FileName(4, "y.c"), "busy", &error));
+    EXPECT_EQ(error.path, tree->Root() + "busy");
     EXPECT_TRUE(fs::exists(folder.FileName(4, "y.c")));
     // A whole folder goes where nothing is, never over anything.
     ASSERT_TRUE(folder.Write(5, "z.c", "zz", 0600));
-    EXPECT_FALSE(MoveFolderInto(folder.FolderName(5), dir / "busy"));
-    ASSERT_TRUE(MoveFolderInto(folder.FolderName(5), dir / "made"));
+    EXPECT_FALSE(tree->MoveFolderIn(folder.FolderName(5), "busy"));
+    ASSERT_TRUE(tree->MoveFolderIn(folder.FolderName(5), "made"));
   }
   EXPECT_EQ(ReadBytes(target), "new bytes");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));

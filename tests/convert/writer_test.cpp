@@ -5,6 +5,7 @@
 #include "analysis/destination.h"
 #include "convert/convert_job.h"
 #include "convert/writer.h"
+#include "convert/write_gate.h"
 #include "convert_test_support.h"
 #include "platform/codepage.h"
 
@@ -105,6 +106,12 @@ class WriterFiles : public ::testing::Test {
   std::string dst = dir / "dst";
   TRunFolders folders{PathToText(src), PathToText(dst)};
 
+  // A run makes its destination folder before its first write.
+  void SetUp() override { std::filesystem::create_directories(dst); }
+  static TWriteGate GateOf(const TRunFolders& f, bool inPlace = false) {
+    return TWriteGate(RunLayoutOf(f, inPlace), std::span<const UString>());
+  }
+
   bool Save(const std::string& relative, const Lines& lines, UStringView encoding = u"SJIS") {
     // Encoded as the run does on its own thread: an abort between two
     // lines leaves nothing to save.
@@ -112,7 +119,8 @@ class WriterFiles : public ::testing::Test {
       host.ProcessMessages();
       return form.abortFlag == 0;
     });
-    return bytes && SaveConvertedFile(form, folders, PathToText(src + "/" + relative), bytes, {});
+    TWriteGate gate = GateOf(folders);
+    return bytes && SaveConvertedFile(form, gate, PathToText(src + "/" + relative), bytes, {});
   }
   // Names in `folder` that are not `keep` (temporary files left behind).
   static std::vector<std::string> Strays(const std::string& folder, const std::string& keep) {
@@ -153,9 +161,11 @@ TEST_F(WriterFiles, AbortLeavesNoFileAndKeepsTheOldOne) {
 
 TEST_F(WriterFiles, FolderThatCannotBeMadeNamesItAndTheReason) {
   WriteBytes(dst + "/sub", "a regular file where a folder should be");
+  WriteBytes(src + "/sub/a.c", "x");
   EXPECT_FALSE(Save("sub/a.c", {u"x"}));
   TIoError error;
-  EXPECT_FALSE(CopyUnchangedFile(folders, PathToText(src + "/sub/a.c"), &error));
+  TWriteGate gate = GateOf(folders);
+  EXPECT_FALSE(CopyUnchangedFile(gate, PathToText(src + "/sub/a.c"), &error));
   EXPECT_EQ(error.Text(), dst + "/sub: Not a directory (ENOTDIR)");
   // The copy is reported by the run; the save shows the writer's box.
   ASSERT_EQ(host.boxes.size(), 1u);
@@ -175,13 +185,15 @@ TEST_F(WriterFiles, UnwritableTargetShowsTheWritersMessage) {
 TEST_F(WriterFiles, CopyIsByteExactAndOntoItselfLeavesTheFileAlone) {
   const std::string bytes("\x00\xFF\r\n\x82\xA0 text\r", 12);
   WriteBytes(src + "/deep/a.bin", bytes);
-  ASSERT_TRUE(CopyUnchangedFile(folders, PathToText(src + "/deep/a.bin")));
+  TWriteGate gate = GateOf(folders);
+  ASSERT_TRUE(CopyUnchangedFile(gate, PathToText(src + "/deep/a.bin")));
   EXPECT_EQ(ReadBytes(dst + "/deep/a.bin"), bytes);
 
   struct stat before {};
   ASSERT_EQ(::stat((src + "/deep/a.bin").c_str(), &before), 0);
   const TRunFolders inPlace{PathToText(src), PathToText(src)};
-  ASSERT_TRUE(CopyUnchangedFile(inPlace, PathToText(src + "/deep/a.bin")));
+  TWriteGate inPlaceGate = GateOf(inPlace, true);
+  ASSERT_TRUE(CopyUnchangedFile(inPlaceGate, PathToText(src + "/deep/a.bin")));
   struct stat after {};
   ASSERT_EQ(::stat((src + "/deep/a.bin").c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);

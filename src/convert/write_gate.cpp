@@ -1,4 +1,4 @@
-#include "convert/write_rules.h"
+#include "convert/write_gate.h"
 
 #include <sys/stat.h>
 
@@ -99,9 +99,9 @@ bool SameFolder(UStringView a, UStringView b) {
   return DirectoryExists(pa) && DirectoryExists(pb) && SameFile(pa, pb);
 }
 
-TWriteRules::TWriteRules(const TRunLayout& layout) : m_layout(layout) {}
+TWriteGate::TWriteGate(const TRunLayout& layout) : m_layout(layout) {}
 
-TWriteRules::TWriteRules(const TRunLayout& layout, const TStringGrid& grid) : TWriteRules(layout) {
+TWriteGate::TWriteGate(const TRunLayout& layout, const TStringGrid& grid) : TWriteGate(layout) {
   UStringView previous;
   for (int row = 1; row < grid.RowCount(); ++row) {
     const UStringView file = grid.CellView(colFile, row);
@@ -111,18 +111,18 @@ TWriteRules::TWriteRules(const TRunLayout& layout, const TStringGrid& grid) : TW
   }
 }
 
-TWriteRules::TWriteRules(const TRunLayout& layout, std::span<const UString> listedFiles) : TWriteRules(layout) {
+TWriteGate::TWriteGate(const TRunLayout& layout, std::span<const UString> listedFiles) : TWriteGate(layout) {
   m_unresolved = listedFiles;
 }
 
-const std::unordered_set<std::string>& TWriteRules::Listed() {
+const std::unordered_set<std::string>& TWriteGate::Listed() {
   for (const UString& file : m_unresolved)
     if (!file.empty()) AddListed(file);
   m_unresolved = {};
   return m_listed;
 }
 
-void TWriteRules::AddListed(UStringView file) {
+void TWriteGate::AddListed(UStringView file) {
   std::string native = TextToPath(file);
   std::string real = m_real.Of(native);
   m_listed.insert(real);
@@ -142,26 +142,14 @@ std::unordered_set<std::string> ReadWrittenRecord(const std::string& destination
   return paths;
 }
 
-bool AddToWrittenRecord(const std::string& destination, const std::vector<std::string>& paths, TIoError* error) {
-  std::unordered_set<std::string> known = ReadWrittenRecord(destination);
-  std::string bytes;
-  for (const std::string& path : known) (bytes += path) += '\0';
-  bool added = false;
-  for (const std::string& path : paths) {
-    if (!known.insert(path).second) continue;
-    (bytes += path) += '\0';
-    added = true;
-  }
-  if (!added) return true;
-  return WriteFileAtomic(WithDelimiter(destination) + kWrittenRecord, std::string_view(bytes), std::nullopt, error);
-}
-
-bool TWriteRules::InSourceTree(const std::string& real) const {
+bool TWriteGate::InSourceTree(const std::string& real) const {
+  // No source folder named: there is no source tree.
+  if (m_layout.folders.source.empty()) return false;
   if (!WithDelimiter(real).starts_with(m_layout.source)) return false;
-  return !(m_layout.destinationInside && real.starts_with(m_layout.destination));
+  return !(m_layout.destinationInside && WithDelimiter(real).starts_with(m_layout.destination));
 }
 
-std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
+std::optional<TRefusal> TWriteGate::DecideCopy(UStringView sourcePath) {
   const std::string target = DestinationCopy(m_layout.folders.source, m_layout.folders.destination, sourcePath);
   const std::string real = m_real.Of(target);
   const auto refusal = [&](TRefusalKind kind) { return TRefusal{kind, UString(sourcePath), PathToText(target)}; };
@@ -187,40 +175,178 @@ std::optional<TRefusal> TWriteRules::CheckTarget(UStringView sourcePath) {
   return std::nullopt;
 }
 
-std::optional<TRefusal> TWriteRules::CheckTickedTargets(const TStringGrid& grid) {
+std::optional<TRefusal> TWriteGate::DecideTickedTargets(const TStringGrid& grid) {
   UStringView previous;
   for (int row = 1; row < grid.RowCount(); ++row) {
     if (!grid.CellEquals(colCheck, row, u"1")) continue;
     const UStringView file = grid.CellView(colFile, row);
     if (file.empty() || SameText(file, previous)) continue;
     previous = file;
-    if (auto refusal = CheckTarget(file)) return refusal;
+    if (auto refusal = DecideCopy(file)) return refusal;
   }
   return std::nullopt;
 }
 
-std::optional<TRefusal> TWriteRules::CheckListPath(const std::string& listPath) {
-  const std::string target = OutputTarget(listPath);
-  // A link loop or the like fails when the list is written, with its reason.
+std::optional<TRefusal> TWriteGate::DecideNamed(TWriteKind kind, const std::string& path) {
+  const std::string target = OutputTarget(path);
+  // A link loop or the like fails when the file is written, with its reason.
   if (target.empty()) return std::nullopt;
   const std::string real = m_real.Of(target);
-  const UString pathText = PathToText(listPath);
+  const UString pathText = PathToText(path);
   // A listed file exists (it was read), so a place where nothing is cannot
   // be one: the listed files are resolved only when it matters.
   struct stat st {};
   const bool exists = ::stat(real.c_str(), &st) == 0;
-  if (exists && Listed().contains(real)) return TRefusal{TRefusalKind::ListIsSource, pathText, pathText};
+  if (exists && Listed().contains(real)) return TRefusal{TRefusalKind::SavedOverSource, pathText, pathText};
   if (!m_layout.destination.empty() && !m_layout.inPlace && WithDelimiter(real).starts_with(m_layout.destination)) {
     // Below the destination: is it where a listed file's copy goes?
     const UString relative = PathToText(real.substr(m_layout.destination.size()));
     const std::string sourceSide = m_real.Of(m_layout.source + TextToPath(relative));
     struct stat source {};
     if (::stat(sourceSide.c_str(), &source) == 0 && Listed().contains(sourceSide))
-      return TRefusal{TRefusalKind::ListIsTarget, pathText, pathText};
+      return TRefusal{TRefusalKind::SavedOverTarget, pathText, pathText};
   }
-  if (InSourceTree(real) && exists && S_ISREG(st.st_mode) && !IsEarlierCheckList(real))
-    return TRefusal{TRefusalKind::ListIsSource, pathText, pathText};
+  if (!InSourceTree(real) || !exists || !S_ISREG(st.st_mode)) return std::nullopt;
+  // The program's own file of this kind may be replaced.
+  if (kind == TWriteKind::Settings || (kind == TWriteKind::CheckList && IsEarlierCheckList(real))) return std::nullopt;
+  return TRefusal{TRefusalKind::SavedOverSource, pathText, pathText};
+}
+
+std::optional<TRefusal> TWriteGate::Decide(const TWriteAim& aim) {
+  switch (aim.kind) {
+    case TWriteKind::Copy:
+      return DecideCopy(aim.source);
+    case TWriteKind::RunFile: {
+      const std::string real = WithDelimiter(m_real.Of(aim.path));
+      const std::string name = ExtractFileName(aim.path);
+      // In the source tree only the run's own names, and the destination
+      // folder where none is yet (an in-place run writes neither).
+      const bool own = IsScratchName(name) || name == kWrittenRecord ||
+                       (real == m_layout.destination && !DirectoryExists(real));
+      if (!m_layout.destination.empty() && real.starts_with(m_layout.destination) && (own || !InSourceTree(real)))
+        return std::nullopt;
+      const UString text = PathToText(aim.path);
+      return TRefusal{TRefusalKind::TargetInSource, text, text};
+    }
+    case TWriteKind::CheckList:
+    case TWriteKind::Settings:
+    case TWriteKind::Exclusion:
+      return DecideNamed(aim.kind, aim.path);
+  }
   return std::nullopt;
+}
+
+TWriteGate::~TWriteGate() = default;
+
+TFolderTree* TWriteGate::Tree(TIoError* error) {
+  if (!m_tree) m_tree = TFolderTree::Open(m_layout.destination, error);
+  return m_tree.get();
+}
+
+namespace {
+
+// A refusal as the reason a write failed.
+void SetRefusal(TIoError* error, const TRefusal& refusal) {
+  if (error) *error = {TextToPath(refusal.target), EPERM, ToUtf8(RefusalText(refusal))};
+}
+
+}  // namespace
+
+std::optional<std::string> TWriteGate::CopyPlace(UStringView source, TIoError* error) {
+  if (const auto refusal = DecideCopy(source)) {
+    SetRefusal(error, *refusal);
+    return std::nullopt;
+  }
+  std::string relative = RelativeToSource(m_layout.folders.source, source);
+  if (relative.empty()) {
+    if (error) *error = {TextToPath(source), EINVAL, {}};
+    return std::nullopt;
+  }
+  return relative;
+}
+
+bool TWriteGate::WriteCopy(UStringView source, const TByteSource& produce, std::optional<unsigned> mode,
+                           TIoError* error, const struct timespec* times) {
+  const auto place = CopyPlace(source, error);
+  TFolderTree* tree = place ? Tree(error) : nullptr;
+  return tree && tree->WriteFile(*place, produce, mode, error, times);
+}
+
+bool TWriteGate::MoveToCopy(UStringView source, const std::string& staged, TIoError* error) {
+  const auto place = CopyPlace(source, error);
+  TFolderTree* tree = place ? Tree(error) : nullptr;
+  return tree && tree->MoveFileIn(staged, *place, error);
+}
+
+bool TWriteGate::MoveFolderToCopy(UStringView source, const std::string& staged, TIoError* error) {
+  const auto place = CopyPlace(source, error);
+  TFolderTree* tree = place ? Tree(error) : nullptr;
+  return tree && tree->MoveFolderIn(staged, *place, error);
+}
+
+bool TWriteGate::MakeCopyFolder(UStringView source, TIoError* error) {
+  const auto place = CopyPlace(source, error);
+  TFolderTree* tree = place ? Tree(error) : nullptr;
+  return tree && tree->MakeFolder(*place, error);
+}
+
+bool TWriteGate::MakeCopyLink(UStringView source, const std::string& text, const struct timespec* times,
+                              TIoError* error) {
+  const auto place = CopyPlace(source, error);
+  TFolderTree* tree = place ? Tree(error) : nullptr;
+  return tree && tree->MakeLink(*place, text, error, times);
+}
+
+bool TWriteGate::SetCopyFolderModeAndTimes(UStringView source, unsigned mode, const struct timespec* times,
+                                           TIoError* error) {
+  const auto place = CopyPlace(source, error);
+  TFolderTree* tree = place ? Tree(error) : nullptr;
+  return tree && tree->SetFolderModeAndTimes(*place, mode, times, error);
+}
+
+bool TWriteGate::MakeDestinationFolder(TIoError* error) {
+  const std::string destination = TextToPath(m_layout.folders.destination);
+  if (DirectoryExists(destination)) return true;
+  if (const auto refusal = Decide(TWriteAim::At(TWriteKind::RunFile, m_layout.destination))) {
+    SetRefusal(error, *refusal);
+    return false;
+  }
+  return ForceDirectories(destination, error);
+}
+
+std::vector<std::string> TWriteGate::RemoveLeftovers(const std::string& folder) {
+  return larkspire::RemoveLeftovers(folder, [this](const std::string& path) {
+    return !Decide(TWriteAim::At(TWriteKind::RunFile, path));
+  });
+}
+
+bool TWriteGate::AddToWrittenRecord(const std::vector<std::string>& paths, TIoError* error) {
+  if (const auto refusal = Decide(TWriteAim::At(TWriteKind::RunFile, m_layout.destination + kWrittenRecord))) {
+    SetRefusal(error, *refusal);
+    return false;
+  }
+  std::unordered_set<std::string> known = ReadWrittenRecord(m_layout.destination);
+  std::string bytes;
+  for (const std::string& path : known) (bytes += path) += '\0';
+  bool added = false;
+  for (const std::string& path : paths) {
+    if (!known.insert(path).second) continue;
+    (bytes += path) += '\0';
+    added = true;
+  }
+  if (!added) return true;
+  TFolderTree* tree = Tree(error);
+  const std::string_view all(bytes);
+  return tree && tree->WriteFile(kWrittenRecord, [all](const TByteSink& sink) { return sink(all); }, std::nullopt, error);
+}
+
+bool TWriteGate::WriteNamedFile(TWriteKind kind, const std::string& path, const TByteSource& produce,
+                                TIoError* error) {
+  if (const auto refusal = Decide(TWriteAim::At(kind, path))) {
+    SetRefusal(error, *refusal);
+    return false;
+  }
+  return WriteUserFile(path, produce, error);
 }
 
 UString RefusalText(const TRefusal& refusal) {
@@ -234,10 +360,10 @@ UString RefusalText(const TRefusal& refusal) {
       return FormatMessage(msg::kTargetNotWritten, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
     case TRefusalKind::TargetIsList:
       return FormatMessage(msg::kTargetIsList, {refusal.file, refusal.target}) + msg::kAbortedSuffix;
-    case TRefusalKind::ListIsSource:
-      return FormatMessage(msg::kListOverSource, {refusal.file});
-    case TRefusalKind::ListIsTarget:
-      return FormatMessage(msg::kListOverTarget, {refusal.file});
+    case TRefusalKind::SavedOverSource:
+      return FormatMessage(msg::kSavedOverSource, {refusal.file});
+    case TRefusalKind::SavedOverTarget:
+      return FormatMessage(msg::kSavedOverTarget, {refusal.file});
   }
   return {};
 }
