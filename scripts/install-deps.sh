@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs what the build needs from Debian's packages, when missing.
+# Installs what the build and the tests need from Debian's packages, when
+# missing (LibreOffice Calc for the spreadsheet round trip of a check list).
 set -eu
-packages="cmake g++ make pkg-config libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-translations-l10n libgl-dev fonts-noto-cjk clang libclang-rt-dev"
+packages="cmake g++ make pkg-config libicu-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-translations-l10n libgl-dev fonts-noto-cjk clang libclang-rt-dev libreoffice-calc-nogui"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

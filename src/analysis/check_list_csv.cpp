@@ -48,6 +48,54 @@ class TByteBuffer {
   std::size_t m_size = 0, m_capacity = 0;
 };
 
+}  // namespace
+
+UString EscapeListedName(UStringView name) {
+  if (std::ranges::none_of(name, [](char16_t unit) { return IsByteEscape(unit) || unit == u'\\'; }))
+    return UString(name);
+  UString out;
+  for (const char16_t unit : name) {
+    if (unit == u'\\') {
+      out += u"\\\\";
+    } else if (IsByteEscape(unit)) {
+      constexpr char16_t kHex[] = u"0123456789ABCDEF";
+      const unsigned byte = unit - 0xDC00u;
+      out += u"\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += unit;
+    }
+  }
+  return out;
+}
+
+UString UnescapeListedName(UStringView name) {
+  if (name.find(u'\\') == UStringView::npos) return UString(name);
+  const auto hex = [](char16_t c) -> int {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+  };
+  UString out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == u'\\' && i + 1 < name.size() && name[i + 1] == u'\\') {
+      out += u'\\';
+      ++i;
+    } else if (name[i] == u'\\' && i + 3 < name.size() && name[i + 1] == u'x' && hex(name[i + 2]) >= 0 &&
+               hex(name[i + 3]) >= 0 && hex(name[i + 2]) >= 8) {
+      out += static_cast<char16_t>(0xDC00 + hex(name[i + 2]) * 16 + hex(name[i + 3]));
+      i += 3;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+namespace {
+
 // The rest of a field from a quote or a character outside ASCII on: its
 // quotes doubled, the rest through cp932 (or UTF-8).
 char* WriteFieldRest(char* out, UStringView cell, bool utf8) {
@@ -83,25 +131,34 @@ char* WriteField(char* out, const char16_t* text, std::size_t length, bool utf8)
 
 // One CSV line of a row whose cells from column 0 are `views` (`held` of
 // them; the rest are empty), appended to `buffer`. `text` is scratch room.
-void EncodeRow(const UStringView* views, std::size_t held, std::size_t columns, std::vector<char16_t>& text,
+void EncodeRow(const UStringView* cellViews, std::size_t held, std::size_t columns, std::vector<char16_t>& text,
                TByteBuffer& buffer, bool utf8) {
+  // In a UTF-8 list a name's bytes that are no UTF-8 are written as text
+  // a spreadsheet keeps.
+  UString escapedName;
+  const auto view = [&](std::size_t col) {
+    if (col != colFile || !utf8) return cellViews[col];
+    if (escapedName.empty()) escapedName = EscapeListedName(cellViews[col]);
+    return UStringView(escapedName);
+  };
   // The row's text copied with room behind it, so eight units can always
   // be read.
   std::size_t units = 0;
-  for (std::size_t col = 0; col < held; ++col) units += views[col].size();
+  for (std::size_t col = 0; col < held; ++col) units += view(col).size();
   if (text.size() < units + 8) text.resize(units + 8);
   std::size_t copied = 0;
   for (std::size_t col = 0; col < held; ++col) {
-    if (!views[col].empty()) std::memcpy(text.data() + copied, views[col].data(), views[col].size() * sizeof(char16_t));
-    copied += views[col].size();
+    const UStringView cell = view(col);
+    if (!cell.empty()) std::memcpy(text.data() + copied, cell.data(), cell.size() * sizeof(char16_t));
+    copied += cell.size();
   }
   std::size_t bound = 2 + kSlack;
   const std::size_t perUnit = utf8 ? 3 : 2;
-  for (std::size_t col = 1; col < columns; ++col) bound += perUnit * (col < held ? views[col].size() : 0) + 3;
+  for (std::size_t col = 1; col < columns; ++col) bound += perUnit * (col < held ? view(col).size() : 0) + 3;
   char* out = buffer.Reserve(bound);
-  std::size_t at = held ? views[0].size() : 0;
+  std::size_t at = held ? view(0).size() : 0;
   for (std::size_t col = 1; col < columns; ++col) {
-    const std::size_t length = col < held ? views[col].size() : 0;
+    const std::size_t length = col < held ? view(col).size() : 0;
     out = WriteField(out, text.data() + at, length, utf8);
     at += length;
   }
@@ -378,8 +435,11 @@ UString RowFault(const std::array<UString, kCsvFields>& row) {
 }  // namespace
 
 bool ReadCheckListCsv(std::string_view bytes, TStringGrid& grid, TCheckListCsvError& error) {
-  const bool utf8 = bytes.starts_with("\xEF\xBB\xBF");
+  bool utf8 = bytes.starts_with("\xEF\xBB\xBF");
   if (utf8) bytes.remove_prefix(3);
+  // A spreadsheet may save UTF-8 without the mark: the header, in
+  // Japanese, then reads as one only in UTF-8.
+  if (!utf8) utf8 = bytes.substr(bytes.starts_with('"') ? 1 : 0).starts_with(EncodeUtf8(kCheckListHeaders[1]));
   // A row per line at most, made once.
   grid.SetRowCount(static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 2);
   std::vector<std::string> fields;
@@ -403,6 +463,7 @@ bool ReadCheckListCsv(std::string_view bytes, TStringGrid& grid, TCheckListCsvEr
       return false;
     }
     for (std::size_t i = 0; i < kCsvFields; ++i) DecodeField(fields[i], utf8, row[i]);
+    if (utf8 && line > 1) row[colFile - 1] = UnescapeListedName(row[colFile - 1]);
     if (line == 1) {
       for (std::size_t i = 0; i < kCsvFields; ++i) {
         if (row[i] != kCheckListHeaders[i + 1]) {

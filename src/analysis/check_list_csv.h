@@ -68,6 +68,13 @@ class TCheckListCsvStream final : public TCheckSink {
 // Every listed file's name (the file column) fits cp932.
 bool NamesFitCp932(const TStringGrid& grid);
 
+// A name in a UTF-8 list: each byte that is no UTF-8 (a name in Shift_JIS
+// or EUC-JP bytes) as "\xHH", and a backslash as "\\", so that a
+// spreadsheet, which would turn such bytes into U+FFFD, keeps the name.
+UString EscapeListedName(UStringView name);
+// The name an escaped one stands for.
+UString UnescapeListedName(UStringView name);
+
 // The whole CSV text at once.
 std::string CheckListCsv(const TStringGrid& grid);
 

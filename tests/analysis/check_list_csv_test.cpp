@@ -189,6 +189,7 @@ TEST_F(CsvReadTest, WhatTheExportWroteAndItsSpreadsheetFormsReadBackTheSameGrid)
       {"no line break at the end", csv.substr(0, csv.size() - 2)},
       {"quotes only where a field needs them", Unquoted(csv)},
       {"saved bare, LF, UTF-8 with BOM", "\xEF\xBB\xBF" + Replace(Unquoted(utf8), "\r\n", "\n")},
+      {"saved bare, LF, UTF-8 without BOM", Replace(Unquoted(utf8), "\r\n", "\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,6 +197,43 @@ TEST_F(CsvReadTest, WhatTheExportWroteAndItsSpreadsheetFormsReadBackTheSameGrid)
     TStringGrid read{u"StringGrid1", kCheckListColumns, 2};
     ASSERT_TRUE(ReadCheckListCsv(c.bytes, read, error)) << error.line << ": " << ToUtf8(error.reason);
     EXPECT_EQ(Cells(read), Cells(grid));
+  }
+}
+
+// Names a UTF-8 list cannot hold as text (bytes that are no UTF-8) are
+// escaped there, so a spreadsheet keeps them; every name reads back as
+// the bytes it was.
+TEST_F(CsvReadTest, NamesInAnyBytesReadBackFromAUtf8List) {
+  const struct {
+    const char* name;
+    std::string path;    // the name's bytes
+    const char* listed;  // as the UTF-8 list shows it
+  } cases[] = {
+      {"Shift_JIS bytes", "src/\x83\x65\x83\x58.c", "src/\\x83e\\x83X.c"},
+      {"a backslash beside them", "src/a\\\xE9.c", "src/a\\\\\\xE9.c"},
+      {"a backslash alone, in a list made UTF-8 by another name", "src/a\\x83.c", "src/a\\\\x83.c"},
+      {"text cp932 lacks", "src/caf\xC3\xA9.c", "src/caf\xC3\xA9.c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStringGrid list{u"StringGrid1", kCheckListColumns, 4};
+    const std::vector<std::pair<int, UString>> row = {
+        {colCheck, u"1"}, {colFile, PathToText(c.path)}, {colStartLine, u"0"}, {colEndLine, u"0"},
+        {colStartPos, u"0"}, {colEndPos, u"4"}, {colMarker, u"//"}, {colSize, u"9"}};
+    for (int col = 0; col < kCheckListColumns; ++col)
+      list.SetCell(col, 0, kCheckListHeaders[static_cast<std::size_t>(col)]);
+    // With a second name that needs no escape but forces a UTF-8 list.
+    for (int r = 1; r <= 2; ++r)
+      for (const auto& [col, text] : row) list.SetCell(col, r, r == 2 && col == colFile ? UString(u"src/é.c") : text);
+    const std::string csv = CheckListCsv(list);
+    ASSERT_TRUE(csv.starts_with("\xEF\xBB\xBF"));
+    EXPECT_NE(csv.find(std::string(",\"") + c.listed + "\","), std::string::npos) << csv;
+    const UString text = DecodeUtf8(csv.substr(3));
+    EXPECT_TRUE(std::ranges::none_of(text, IsByteEscape)) << "bytes that are no UTF-8 in the list";
+    TCheckListCsvError error;
+    TStringGrid read{u"StringGrid1", kCheckListColumns, 2};
+    ASSERT_TRUE(ReadCheckListCsv(csv, read, error)) << error.line << ": " << ToUtf8(error.reason);
+    EXPECT_EQ(TextToPath(read.Cell(colFile, 1)), c.path);
   }
 }
 
