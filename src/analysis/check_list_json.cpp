@@ -4,7 +4,11 @@
 #include <charconv>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "analysis/check_list.h"
+#include "analysis/check_list_csv.h"
+#include "forms/messages.h"
 #include "platform/codepage.h"
 
 namespace larkspire {
@@ -138,6 +142,97 @@ bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
     }
   }
   return block.empty() || sink(block);
+}
+
+namespace {
+
+// One object's cells by kFields; the reason it cannot be a row, or empty.
+UString RowOfObject(const nlohmann::json& object, UStringView sourceFolder, TCellValue* cells,
+                    std::vector<UString>& texts) {
+  namespace msg = messages;
+  if (!object.is_object()) return msg::kJsonNotObject;
+  const auto bad = [](const char* key) { return FormatMessage(msg::kJsonBadKey, {FromUtf8(key)}); };
+  texts.assign(std::size(kFields), UString());
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    const TField& field = kFields[i];
+    const auto found = object.find(field.key);
+    if (field.value == TValue::NoComments) continue;  // the marker says it
+    if (found == object.end()) return bad(field.key);
+    const nlohmann::json& value = *found;
+    UString& text = texts[i];
+    switch (field.value) {
+      case TValue::Text:
+        if (!value.is_string()) return bad(field.key);
+        text = FromUtf8(value.get_ref<const std::string&>());
+        break;
+      case TValue::Number:
+        // Only the end of a file without comments may be empty.
+        if (value.is_null() && (field.col == colEndLine || field.col == colEndPos)) break;
+        if (!value.is_number_unsigned()) return bad(field.key);
+        text = IntToStr(static_cast<std::int64_t>(value.get<std::uint64_t>()));
+        break;
+      case TValue::Path: {
+        std::string bytes;
+        if (const auto raw = object.find("file_bytes"); raw != object.end()) {
+          if (!raw->is_array()) return bad("file_bytes");
+          for (const nlohmann::json& byte : *raw) {
+            if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) return bad("file_bytes");
+            bytes += static_cast<char>(byte.get<std::uint64_t>());
+          }
+        } else if (value.is_string()) {
+          bytes = value.get_ref<const std::string&>();
+        } else {
+          return bad(field.key);
+        }
+        if (bytes.empty()) return msg::kCsvNoFile;
+        text = UString(sourceFolder);
+        if (!text.empty() && text.back() != u'/') text += u'/';
+        text += PathToText(bytes);
+        break;
+      }
+      case TValue::Ticked:
+        if (!value.is_boolean()) return bad(field.key);
+        text = value.get<bool>() ? u"1" : u"0";
+        break;
+      case TValue::NoComments:
+        break;
+    }
+    cells[i + 1] = {field.col, texts[i]};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ReadCheckListJsonLines(std::string_view bytes, UStringView sourceFolder, TStringGrid& grid,
+                            TCheckListCsvError& error) {
+  grid.SetRowCount(static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n')) + 3);
+  TCellValue cells[std::size(kFields) + 1];
+  std::vector<UString> texts;
+  int rows = 0;
+  int line = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    ++line;
+    const std::size_t end = std::min(bytes.find('\n', at), bytes.size());
+    std::string_view text = bytes.substr(at, end - at);
+    at = end + 1;
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
+    // "no_comments" is not a cell; its place is given to the row number.
+    const UString reason = object.is_discarded() ? UString(messages::kJsonNotObject)
+                                                 : RowOfObject(object, sourceFolder, cells, texts);
+    if (!reason.empty()) {
+      error = {line, reason};
+      return false;
+    }
+    ++rows;
+    const TIntText number(rows);
+    cells[0] = {colNo, number.View()};
+    grid.SetCells(rows, std::span<const TCellValue>(cells, std::size(kFields)));
+  }
+  grid.SetRowCount(rows + 2);
+  error = {};
+  return true;
 }
 
 }  // namespace larkspire

@@ -39,4 +39,12 @@ inline constexpr const char* kCheckListJsonKeys[] = {
 bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
                              const std::function<bool(std::string_view)>& sink);
 
+// Reads JSON lines as written above into `grid` (rows from 1 on, numbered
+// in column 0, then an empty row), each "file" (or "file_bytes") joined to
+// `sourceFolder`. Other keys are ignored; empty lines are passed over.
+// False, with the line and the reason, on a line that is no such object.
+struct TCheckListCsvError;
+bool ReadCheckListJsonLines(std::string_view bytes, UStringView sourceFolder, TStringGrid& grid,
+                            TCheckListCsvError& error);
+
 }  // namespace larkspire

@@ -12,6 +12,7 @@
 
 #include "analysis/check_list.h"
 #include "analysis/check_list_csv.h"
+#include "analysis/check_list_json.h"
 #include "analysis/file_scan.h"
 #include "analysis/line_ops.h"
 #include "analysis/scan_prefetch.h"
@@ -210,7 +211,10 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
   TStringGrid& grid = form.StringGrid1;
   TStringGrid read(u"", grid.ColCount(), 2);
   TCheckListCsvError error;
-  if (!ReadCheckListCsv(bytes, read, error))
+  // JSON lines (check --format jsonl) begin with an object.
+  const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+  const bool jsonLines = first != std::string::npos && bytes[first] == '{';
+  if (!(jsonLines ? ReadCheckListJsonLines(bytes, form.Edit1.Text(), read, error) : ReadCheckListCsv(bytes, read, error)))
     return Refuse(form, FormatMessage(msg::kListBadLine, {pathText, IntToStr(error.line), error.reason}));
   const int rowCount = read.RowCount() - 2;
 

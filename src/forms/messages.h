@@ -128,6 +128,9 @@ inline constexpr char16_t kCsvRowAfterEmptyRow[] = u"最後の空の行の後に
 inline constexpr char16_t kCsvNoFile[] = u"ファイル名がありません。";
 inline constexpr char16_t kCsvBadMark[] = u"「チェック」が 1、0、空のどれでもありません。";
 inline constexpr char16_t kCsvNotNumber[] = u"「%s」が数値ではありません。";
+// A JSON lines list: a line that is no object, a key missing or of the wrong kind.
+inline constexpr char16_t kJsonNotObject[] = u"JSON のオブジェクトではありません。";
+inline constexpr char16_t kJsonBadKey[] = u"\"%s\" がないか、値の種類が違います。";
 // After each refusal: nothing was loaded.
 inline constexpr char16_t kListNotLoadedSuffix[] = u"\n\nチェックリストは読み込みませんでした。";
 // Status bar and run log: "%s" the list's path, then the number of rows.

@@ -262,6 +262,34 @@ TEST(ConvertList, NamesCp932LacksRoundTripThroughAUtf8List) {
   EXPECT_TRUE(ReadBytes(dir / "fits.csv").starts_with("\"\x8E\xC0\x8Ds\""));
 }
 
+// JSON lines from check --format jsonl convert as the CSV does, names in
+// any bytes included ("file_bytes"); a line that is no row is refused by
+// its number, with nothing written.
+TEST(ConvertList, JsonLinesAreReadAsAList) {
+  TempDir dir;
+  const std::string src = dir / "src";
+  const std::vector<std::string> names = {"caf\xC3\xA9.c", "sj\x83\x65.c", "sub/plain.c"};
+  for (const std::string& name : names) WriteBytes(src + "/" + name, "int a; // keep\nint b; // drop\n");
+  ASSERT_EQ(RunCli(dir, {"check", src, "--format", "jsonl", "--output", dir / "list.jsonl"}).status, 0);
+  std::string lines = ReadBytes(dir / "list.jsonl");
+  EXPECT_NE(lines.find("\"file_bytes\":["), std::string::npos);
+  for (std::size_t at = 0; (at = lines.find("// keep\"", at)) != std::string::npos; ++at) {
+    const std::size_t ticked = lines.find("\"ticked\":true", at);
+    lines.replace(ticked, std::strlen("\"ticked\":true"), "\"ticked\":false");
+  }
+  WriteBytes(dir / "list.jsonl", lines);
+  Result r = RunCli(dir, {"convert", src, dir / "out", "--list", dir / "list.jsonl"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const std::string& name : names) EXPECT_EQ(ReadBytes(dir / ("out/" + name)), "int a; // keep\nint b; \n") << name;
+
+  WriteBytes(dir / "bad.jsonl", lines.substr(0, lines.find('\n') + 1) + "{\"file\":\"x.c\"}\n");
+  r = RunCli(dir, {"convert", src, dir / "none", "--list", dir / "bad.jsonl"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("2行目がチェックリストの形式ではありません"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"start_line\" がないか"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
 TEST(ConvertList, AFolderGivenAsTheListIsNamedAsAFolder) {
   ListTree tree;
   const Result r = RunCli(tree.dir, {"convert", tree.src, tree.dst, "--list", tree.src});
