@@ -214,6 +214,9 @@ class TConvertRun {
   int m_filesStarted = 0;
   std::optional<TOtherFiles> m_others;
   std::optional<TWriteGate> m_gate;
+  // What a killed run left in the destination's folders, removed by this
+  // run: said once, in a box, when the run ends.
+  UString m_leftovers;
   // The last job's bytes, put in place once the next job's file is found
   // (or the list has ended).
   std::optional<TPreparedCut> m_waiting;
@@ -293,6 +296,11 @@ TWriteGate& TConvertRun::Gate() {
   if (!m_gate) {
     if (m_stream) m_gate.emplace(m_layout, m_stream->ListedFiles());
     else m_gate.emplace(m_layout, m_grid);
+    m_gate->OnLeftoverRemoved([this](const std::string& path) {
+      const UString line = FormatMessage(msg::kLeftoverRemoved, {PathToText(path)});
+      m_form.Log(line);
+      m_leftovers += (m_leftovers.empty() ? u"" : u"\n") + line;
+    });
   }
   return *m_gate;
 }
@@ -543,6 +551,9 @@ TConvertResult TConvertRun::AbortEnd() {
 }
 
 void TConvertRun::Finish() {
+  if (!m_leftovers.empty())
+    m_form.host.MessageBox(m_leftovers, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Information);
+  m_leftovers.clear();
   m_form.Log(msg::kFinished);
   m_form.Memo1.Add(u" ");
 }

@@ -239,7 +239,13 @@ std::optional<TRefusal> TWriteGate::Decide(const TWriteAim& aim) {
 TWriteGate::~TWriteGate() = default;
 
 TFolderTree* TWriteGate::Tree(TIoError* error) {
-  if (!m_tree) m_tree = TFolderTree::Open(m_layout.destination, error);
+  if (m_tree) return m_tree.get();
+  m_tree = TFolderTree::Open(m_layout.destination, error);
+  // In place the folders are the source's: nothing there is removed.
+  if (m_tree && !m_layout.inPlace)
+    m_tree->SweepLeftovers([this](const std::string& path) {
+      if (m_leftoverRemoved) m_leftoverRemoved(path);
+    });
   return m_tree.get();
 }
 

@@ -10,6 +10,7 @@
 // link (platform/folder_tree.h), so a folder swapped mid-run fails the
 // write instead of redirecting it.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -158,6 +159,9 @@ class TWriteGate {
   // What a run killed outright left directly in `folder` (staging
   // folders, temporary files of this program), removed; their paths.
   std::vector<std::string> RemoveLeftovers(const std::string& folder);
+  // Called with each temporary file a killed run left in a folder below
+  // the destination, removed when a write first goes there (not in place).
+  void OnLeftoverRemoved(std::function<void(const std::string& path)> removed) { m_leftoverRemoved = std::move(removed); }
   // `paths` (relative to the destination) added to the written record.
   bool AddToWrittenRecord(const std::vector<std::string>& paths, TIoError* error);
   // A named file (list, settings, exclusion list) written as
@@ -187,6 +191,7 @@ class TWriteGate {
   // The written record of a destination inside the source, read on first use.
   std::optional<std::unordered_set<std::string>> m_written;
   std::unique_ptr<TFolderTree> m_tree;
+  std::function<void(const std::string&)> m_leftoverRemoved;
 };
 
 // The message of a refusal in the window's voice, ending in "中断しました。"

@@ -90,6 +90,12 @@ TPendingTemp::TPendingTemp(const std::string& name) {
   }
 }
 
+bool IsPendingTemp(const std::string& path) {
+  for (const TPendingSlot& slot : g_pending)
+    if (slot.state.load() == 2 && path == slot.name) return true;
+  return false;
+}
+
 TPendingTemp::~TPendingTemp() {
   if (m_slot) m_slot->state.store(0);
 }

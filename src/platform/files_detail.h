@@ -34,6 +34,9 @@ class TPendingTemp {
   TPendingSlot* m_slot = nullptr;
 };
 
+// `path` is the temporary file of a write going on in this process now.
+bool IsPendingTemp(const std::string& path);
+
 // Hands the bytes of `produce` to `fd`: 0, or the errno of what failed.
 int ProduceInto(int fd, const TByteSource& produce);
 // 0666 less the creation mask.

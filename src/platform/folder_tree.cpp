@@ -1,5 +1,6 @@
 #include "platform/folder_tree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
@@ -40,6 +41,27 @@ void TFolderTree::SetError(TIoError* error, std::string_view relative, int code)
   files_detail::SetError(error, m_rootPath + std::string(relative), code);
 }
 
+void TFolderTree::Sweep(int fd, std::string_view folder) {
+  if (!m_swept || !m_sweptFolders.emplace(folder).second) return;
+  const int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  const std::string prefix = m_rootPath + (folder.empty() ? std::string() : std::string(folder) + "/");
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // Files only: a staging folder lies in the root, and goes when the
+    // destination is taken.
+    if (name.starts_with(kStagingPrefix) || !IsScratchName(name) || IsPendingTemp(prefix + name)) continue;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::unlinkat(fd, name.c_str(), 0) == 0) m_swept(prefix + name);
+  }
+  ::closedir(dir);
+}
+
 int TFolderTree::Parent(std::string_view relative, bool make, std::string& leaf, TIoError* error) {
   const std::size_t slash = relative.rfind(kPathDelim);
   const std::string_view folder = slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
@@ -48,7 +70,10 @@ int TFolderTree::Parent(std::string_view relative, bool make, std::string& leaf,
     SetError(error, relative, EINVAL);
     return -1;
   }
-  if (folder.empty()) return m_root;
+  if (folder.empty()) {
+    Sweep(m_root, folder);
+    return m_root;
+  }
   if (m_lastFd >= 0 && folder == m_lastFolder) return m_lastFd;
   int fd = m_root;
   std::size_t at = 0;
@@ -75,6 +100,7 @@ int TFolderTree::Parent(std::string_view relative, bool make, std::string& leaf,
   if (m_lastFd >= 0) ::close(m_lastFd);
   m_lastFd = fd;
   m_lastFolder = std::string(folder);
+  Sweep(fd, folder);
   return fd;
 }
 

@@ -6,10 +6,12 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/files.h"
 
@@ -51,6 +53,11 @@ class TFolderTree {
   // An existing folder's permission bits and times.
   bool SetFolderModeAndTimes(std::string_view relative, unsigned mode, const struct timespec* times,
                              TIoError* error = nullptr);
+  // Temporary files a killed run left (scratch names, platform/files.h)
+  // are removed from each folder the first time a write goes there, and
+  // each is handed to `removed`; none when unset.
+  void SweepLeftovers(std::function<void(const std::string& path)> removed) { m_swept = std::move(removed); }
+
   // What is at `relative` now (not following a link there); false when
   // nothing is, or a folder on the way is missing or a link.
   bool Stat(std::string_view relative, struct stat& st);
@@ -63,8 +70,12 @@ class TFolderTree {
   int Parent(std::string_view relative, bool make, std::string& leaf, TIoError* error);
   void SetError(TIoError* error, std::string_view relative, int code) const;
 
+  void Sweep(int fd, std::string_view folder);
+
   int m_root;
   std::string m_rootPath;
+  std::function<void(const std::string&)> m_swept;
+  std::unordered_set<std::string> m_sweptFolders;
   // The last folder walked to: files come folder by folder.
   std::string m_lastFolder;
   int m_lastFd = -1;

@@ -271,9 +271,13 @@ TEST(SourceSafety, ARunLocksItsDestinationAndClearsWhatAKilledRunLeft) {
   TempDir dir;
   const std::string src = dir / "src", dst = dir / "dst";
   WriteBytes(src + "/a.c", "int a; // c\n");
+  WriteBytes(src + "/sub/b.c", "int b; // c\n");
   WriteBytes(dst + "/.larkspire-staging-Ab12Cd/0/a.c", "int a; \n");
   WriteBytes(dst + "/.a.c.larkspire-0123456789abcdef.tmp", "half");
   WriteBytes(dst + "/.keep.tmp", "not ours");
+  // Deeper down, found when the run first writes into that folder.
+  WriteBytes(dst + "/sub/.b.c.larkspire-fedcba9876543210.tmp", "half");
+  WriteBytes(dst + "/sub/.b.c.larkspire-backup.tmp.txt", "not ours");
   {
     const int fd = ::open(dst.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
@@ -294,6 +298,10 @@ TEST(SourceSafety, ARunLocksItsDestinationAndClearsWhatAKilledRunLeft) {
   EXPECT_FALSE(fs::exists(dst + "/.a.c.larkspire-0123456789abcdef.tmp"));
   EXPECT_EQ(ReadBytes(dst + "/.keep.tmp"), "not ours");
   EXPECT_EQ(ReadBytes(dst + "/a.c"), "int a; \n");
+  EXPECT_NE(r.err.find(dst + "/sub/.b.c.larkspire-fedcba9876543210.tmp 前の変換"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dst + "/sub/.b.c.larkspire-fedcba9876543210.tmp"));
+  EXPECT_EQ(ReadBytes(dst + "/sub/.b.c.larkspire-backup.tmp.txt"), "not ours");
+  EXPECT_EQ(ReadBytes(dst + "/sub/b.c"), "int b; \n");
 }
 
 TEST(SourceSafety, AConfirmedInPlaceRunStillRewritesItsOwnFiles) {
