@@ -1,7 +1,7 @@
 #!/bin/sh
-# Times `larkspire-cli convert` (check run + convert run) with --safe-lexing
-# against the same run without it, on the generated tree of about 1,000 C
-# files and 20 MB (make_bench_tree.sh), and prints the ratio (target: at
+# Times `larkspire-cli convert` (check run + convert run) with safe lexing,
+# the default, against the same run with --plain-lexing, on the generated
+# tree of about 1,000 C files and 20 MB (make_bench_tree.sh), and prints the ratio (target: at
 # most 1.3x). Rounds alternate the two runs; the best of each counts.
 #
 #   bench/safe_lexing_bench.sh [WORKDIR]
@@ -28,15 +28,15 @@ min() { echo "if ($1 < $2) $1 else $2" | bc -l; }
 best_off=999 best_on=999 cpu_off=999 cpu_on=999
 round=1
 while [ "$round" -le "$rounds" ]; do
-  set -- $(timed)
+  set -- $(timed --plain-lexing)
   off_wall=$1 off_cpu=$2
-  set -- $(timed --safe-lexing)
+  set -- $(timed)
   on_wall=$1 on_cpu=$2
-  echo "round $round: without ${off_wall}s (cpu ${off_cpu}s), --safe-lexing ${on_wall}s (cpu ${on_cpu}s)"
+  echo "round $round: --plain-lexing ${off_wall}s (cpu ${off_cpu}s), safe ${on_wall}s (cpu ${on_cpu}s)"
   best_off=$(min "$off_wall" "$best_off") best_on=$(min "$on_wall" "$best_on")
   cpu_off=$(min "$off_cpu" "$cpu_off") cpu_on=$(min "$on_cpu" "$cpu_on")
   round=$((round + 1))
 done
-printf 'best: without %.3fs (cpu %.2fs), --safe-lexing %.3fs (cpu %.2fs), ratio %.2fx wall, %.2fx cpu (target <= 1.3x)\n' \
+printf 'best: --plain-lexing %.3fs (cpu %.2fs), safe %.3fs (cpu %.2fs), ratio %.2fx wall, %.2fx cpu (target <= 1.3x)\n' \
   "$best_off" "$cpu_off" "$best_on" "$cpu_on" "$(echo "$best_on / $best_off" | bc -l)" \
   "$(echo "$cpu_on / ($cpu_off + 0.005)" | bc -l)"

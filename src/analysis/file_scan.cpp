@@ -8,6 +8,7 @@
 
 #include "analysis/check_list.h"
 #include "analysis/line_ops.h"
+#include "analysis/working_comments.h"
 #include "forms/messages.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
@@ -369,6 +370,7 @@ class TOpenRow {
         m_check = TCheck::On;
         break;
       case TRowStep::Kind::Commit:
+        if (m_lines && m_written && !m_noComment && m_check == TCheck::On) KeepIfWorking();
         Flush(true);
         m_grid.SetRowCount(m_grid.RowCount() + 1);
         break;
@@ -380,6 +382,16 @@ class TOpenRow {
         break;
     }
   }
+
+  // Comments that do work are left unticked: `lines` are the file's,
+  // `profile` its language's (null: none).
+  void KeepWorking(const std::vector<UStringView>& lines, const TLexicalProfile* profile, UStringView blockEnd) {
+    m_lines = &lines;
+    m_profile = profile;
+    m_blockEnd = blockEnd;
+  }
+  // How many rows each working form kept, by form.
+  const std::array<int, kWorkingForms>& Kept() const { return m_kept; }
 
   // Puts the cells the steps named into the grid's last row; with a sink,
   // a committed row goes there instead.
@@ -435,6 +447,43 @@ class TOpenRow {
 
  private:
   enum class TCheck : std::uint8_t { Unset, On, Off };
+
+  // The open comment row's text from its marker on, through its end
+  // marker (a block on one line) or its end line.
+  UString CommentText() const {
+    const std::vector<UStringView>& lines = *m_lines;
+    const auto at = [&](int n) { return lines[static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(lines.size()) - 1))]; };
+    if (lines.empty()) return {};
+    const UStringView first = at(m_line);
+    UString text(first.substr(std::min<std::size_t>(static_cast<std::size_t>(std::max(0, m_pos - 1)), first.size())));
+    if (m_marker == TRowStep::Marker::Pair && m_hasEnd && m_endLine == m_line) {
+      const std::size_t end = static_cast<std::size_t>(std::max(0, m_endPos - m_pos)) + m_blockEnd.size();
+      if (end < text.size()) text.resize(end);
+      return text;
+    }
+    // A long comment is judged by its start: every form shows there.
+    constexpr int kLines = 64;
+    for (int n = m_line + 1; m_hasEnd && n <= std::min(m_endLine, m_line + kLines); ++n) (text += u'\n') += at(n);
+    return text;
+  }
+  void KeepIfWorking() {
+    if (m_firstCode < 0) {
+      // The first line that is neither blank nor a line comment.
+      const std::vector<UStringView>& lines = *m_lines;
+      m_firstCode = static_cast<int>(lines.size());
+      for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::size_t start = lines[n].find_first_not_of(u" \t");
+        if (start == UStringView::npos) continue;
+        if (!m_single.empty() && lines[n].substr(start).starts_with(m_single)) continue;
+        m_firstCode = static_cast<int>(n);
+        break;
+      }
+    }
+    const TWorkingForm form = WorkingFormOf(m_profile, CommentText(), m_line < m_firstCode);
+    if (form == TWorkingForm::None) return;
+    m_check = TCheck::Off;
+    ++m_kept[static_cast<std::size_t>(form)];
+  }
   // The cells every row of a file repeats.
   static constexpr std::uint64_t kFileCells =
       std::uint64_t{1} << colCheck | std::uint64_t{1} << colFile | std::uint64_t{1} << colMarker |
@@ -494,6 +543,12 @@ class TOpenRow {
   int m_line = 0, m_pos = 0, m_endLine = 0, m_endPos = 0;
   UStringView m_text;
   TRowStep::Marker m_marker = TRowStep::Marker::Pair;
+  // Keeping working comments: the file's lines (null: not kept).
+  const std::vector<UStringView>* m_lines = nullptr;
+  const TLexicalProfile* m_profile = nullptr;
+  UStringView m_blockEnd;
+  int m_firstCode = -1;
+  std::array<int, kWorkingForms> m_kept{};
 };
 
 }  // namespace
@@ -527,17 +582,30 @@ void SearchLines(TScanInput& input, const TMarkerSet& markers, TLexing lexing,
 // Puts the walk's steps into the grid; with `pump`, events are pumped
 // after each row.
 void ApplyRowSteps(TForm1Controls& form, TCheckSink* sink, const TFileFacts& facts, const TMarkerSet& markers,
-                   const std::vector<TRowStep>& steps, bool pump) {
+                   const std::vector<TRowStep>& steps, bool pump, const std::vector<UStringView>& lines,
+                   const TLexicalProfile* profile) {
   const TOpenRow::TRowSink handRow = [sink](std::span<const TCellValue> cells, const TListedRow& row) {
     sink->Row(cells, row);
   };
   TOpenRow open(form.StringGrid1, facts, markers, sink ? &handRow : nullptr, sink && sink->LeavesRowsInGrid(),
                 !sink || sink->TakesCells());
+  if (form.KeepWorkingComments()) open.KeepWorking(lines, profile, markers.blockEnd);
   for (const TRowStep& step : steps) {
     open.Apply(step);
     if (pump && step.kind == TRowStep::Kind::Commit) form.host.ProcessMessages();
   }
   open.Flush();
+  // One line per file names what was kept and why.
+  UString reasons;
+  int kept = 0;
+  for (std::size_t f = 0; f < kWorkingForms; ++f) {
+    const int count = open.Kept()[f];
+    if (count == 0) continue;
+    kept += count;
+    if (!reasons.empty()) reasons += u"、";
+    reasons += UString(WorkingReason(static_cast<TWorkingForm>(f))) + u" " + IntToStr(count);
+  }
+  if (kept > 0) form.Log(FormatMessage(msg::kWorkingKept, {facts.path, IntToStr(kept), reasons}));
 }
 
 // A file that cannot be read at all: the box and a log line, both naming
@@ -606,7 +674,10 @@ void FileScan(TForm1Controls& form, const std::string& path) { FileScan(form, Ga
 void FileScan(TForm1Controls& form, TScanInput input, TCheckSink* sink) {
   const UString pathText = PathToText(input.path);
   const TMarkerSet markers = LanguageLookupFor(form, pathText);
-  const TLexing lexing = form.listSafeLexing ? SafeLexingFor(form, pathText) : TLexing{};
+  const TLexing fileLexing = SafeLexingFor(form, pathText);
+  const TLexing lexing = form.listSafeLexing ? fileLexing : TLexing{};
+  // The language is known with either reading: working comments are its.
+  const TLexicalProfile* profile = fileLexing.profile;
   // Gathered ahead: the file must still be the one that was read, and its
   // lines must have been searched for this file's markers.
   if (GetFileStamp(input.path) != input.stamp) input = GatherScanInput(input.path, &markers, lexing);
@@ -655,7 +726,7 @@ void FileScan(TForm1Controls& form, TScanInput input, TCheckSink* sink) {
   // now; else the lines are walked here, pumping events line by line.
   const std::span<const UString> exclusions = ExclusionStrings(form);
   if (input.exclusions && std::ranges::equal(*input.exclusions, exclusions)) {
-    ApplyRowSteps(form, sink, facts, markers, input.steps, true);
+    ApplyRowSteps(form, sink, facts, markers, input.steps, true, input.lines, profile);
   } else {
     // Walked again here: what the follower made ahead is of the other walk.
     input.followed.reset();
@@ -666,7 +737,7 @@ void FileScan(TForm1Controls& form, TScanInput input, TCheckSink* sink) {
     TLineWalk walk(&form, {}, markers, steps);
     if (lexing) walk.RunSpans(input.lines, input.spans);
     else walk.Run(input.lines, input.found);
-    ApplyRowSteps(form, sink, facts, markers, steps, false);
+    ApplyRowSteps(form, sink, facts, markers, steps, false, input.lines, profile);
   }
   if (sink) sink->EndFile(pathText, input);
 }

@@ -25,13 +25,6 @@ TLexer::TLexer(const TLexing& lexing, const TMarkerSet& markers, std::vector<TCo
   markup.dialect = profile.dialect;
   Push(markup);
   m_phpHost = profile.markup == TMarkup::Html;
-  if (m_phpHost && !lexing.startsInMarkup) {
-    // A PHP file without markup: the code begins at once, and "?>" still
-    // leaves it.
-    TFrame php = CodeFrame(TDialect::Php, TGuest::Php);
-    php.root = true;
-    Push(php);
-  }
 }
 
 bool TLexer::Push(const TFrame& frame) {
@@ -448,6 +441,16 @@ std::vector<TCommentSpan> LexComments(const TLexing& lexing, const TMarkerSet& m
   };
   if (!std::is_sorted(spans.begin(), spans.end(), before)) std::sort(spans.begin(), spans.end(), before);
   if (literalLines && (lexing.profile->features & kSplicedLines) != 0) AddSplicedLines(lines, spans, *literalLines);
+  if ((lexing.profile->features & kDirectiveLines) != 0) {
+    // "#define X 1 /* one" + "plus */ + 2" is one directive to the
+    // preprocessor: cut, " + 2" would stand on a line of its own.
+    std::erase_if(spans, [&lines](const TCommentSpan& span) {
+      if (!span.block || span.endLine == span.startLine) return false;
+      const UStringView line = lines[static_cast<std::size_t>(span.startLine)];
+      const std::size_t first = line.find_first_not_of(u" \t");
+      return first != UStringView::npos && line[first] == u'#' && first < static_cast<std::size_t>(span.startCol);
+    });
+  }
   return spans;
 }
 

@@ -16,12 +16,11 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
     {TDialect::C,
      {u"C/C++", u"C", u"C++", nullptr},
      {{u'"', kBackslash, false, kNoInterp}, {u'\'', kBackslash, false, kNoInterp}},
-     kRawStrings | kDigitSeparators | kLineCommentContinues | kSplicedLines,
+     kRawStrings | kDigitSeparators | kLineCommentContinues | kSplicedLines | kDirectiveLines,
      {},
      {{u"//", nullptr}, {u"/*", u"*/"}},
      nullptr,
-     TMarkup::None,
-     nullptr},
+     TMarkup::None},
     {TDialect::JavaScript,
      {u"Java script", u"JavaScript", u"JS", nullptr},
      {{u'"', kBackslash, false, kNoInterp},
@@ -31,8 +30,7 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
      {},
      {{u"//", nullptr}, {u"/*", u"*/"}},
      u"return typeof instanceof in of new delete void throw case do else yield await",
-     TMarkup::None,
-     nullptr},
+     TMarkup::None},
     {TDialect::Php,
      {u"PHP", nullptr},
      {{u'"', kBackslash, true, TInterpolation::PhpBrace},
@@ -42,8 +40,7 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
      {},
      {{u"//", nullptr}, {u"#", nullptr}, {u"/*", u"*/"}},
      nullptr,
-     TMarkup::Html,
-     u"php inc htm html phtml"},
+     TMarkup::Html},
     {TDialect::Css,
      {u"CSS", nullptr},
      {{u'"', kBackslash, false, kNoInterp}, {u'\'', kBackslash, false, kNoInterp}},
@@ -51,8 +48,7 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
      {},
      {{u"/*", u"*/"}},
      nullptr,
-     TMarkup::None,
-     nullptr},
+     TMarkup::None},
     {TDialect::VisualBasic,
      {u"VisualBasic", u"Visual Basic", u"VB", nullptr},
      {{u'"', kDoubled, false, kNoInterp}},
@@ -60,8 +56,7 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
      {},
      {{u"'", nullptr}},
      nullptr,
-     TMarkup::None,
-     nullptr},
+     TMarkup::None},
     {TDialect::Xml,
      {u"XML", nullptr},
      {{u'"', TEscape::None, true, kNoInterp}, {u'\'', TEscape::None, true, kNoInterp}},
@@ -69,8 +64,7 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
      {},
      {{u"<!--", u"-->"}},
      nullptr,
-     TMarkup::Xml,
-     nullptr},
+     TMarkup::Xml},
     {TDialect::Ruby,
      {u"RUBY", nullptr},
      {{u'"', kBackslash, true, TInterpolation::HashBrace},
@@ -81,8 +75,7 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
      {},
      {{u"#", nullptr}},
      u"if elsif unless while until and or not when return then do case in",
-     TMarkup::None,
-     nullptr},
+     TMarkup::None},
     {TDialect::Pascal,
      {u"PASCAL", u"Delphi", nullptr},
      {{u'\'', kDoubled, false, kNoInterp}},
@@ -90,8 +83,7 @@ const std::array<TLexicalProfile, 8> kProfiles = {{
      {{u"{$", u"}"}, {u"(*$", u"*)"}},
      {{u"//", nullptr}, {u"{", u"}"}, {u"(*", u"*)"}},
      nullptr,
-     TMarkup::None,
-     nullptr},
+     TMarkup::None},
 }};
 
 // ASCII letters folded, blanks dropped: "Java script" = "javascript".
@@ -104,30 +96,6 @@ bool SameKind(UStringView a, UStringView b) {
     if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
     if (fold(a[i++]) != fold(b[j++])) return false;
   }
-}
-
-// The lower-cased extension of the file name in `path`, without its dot.
-UString LowerExtension(UStringView path) {
-  const std::size_t slash = path.find_last_of(u'/');
-  const UStringView name = slash == UStringView::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of(u'.');
-  if (dot == UStringView::npos) return {};
-  UString ext(name.substr(dot + 1));
-  for (char16_t& ch : ext)
-    if (ch >= u'A' && ch <= u'Z') ch = static_cast<char16_t>(ch + 32);
-  return ext;
-}
-
-// True when the space-separated `words` hold `word`.
-bool ListHolds(UStringView words, UStringView word) {
-  std::size_t at = 0;
-  while (at <= words.size()) {
-    std::size_t end = words.find(u' ', at);
-    if (end == UStringView::npos) end = words.size();
-    if (words.substr(at, end - at) == word) return true;
-    at = end + 1;
-  }
-  return false;
 }
 
 }  // namespace
@@ -147,13 +115,6 @@ const TLexicalProfile& ProfileFor(TDialect dialect) {
   return kProfiles.front();
 }
 
-TLexing LexingFor(UStringView kind, UStringView path) {
-  TLexing lexing;
-  lexing.profile = ProfileForKind(kind);
-  if (!lexing.profile || lexing.profile->markup == TMarkup::None) return lexing;
-  const char16_t* extensions = lexing.profile->markupExtensions;
-  lexing.startsInMarkup = !extensions || ListHolds(extensions, LowerExtension(path));
-  return lexing;
-}
+TLexing LexingFor(UStringView kind) { return TLexing{ProfileForKind(kind)}; }
 
 }  // namespace larkspire

@@ -58,6 +58,8 @@ enum TLexFeature : std::uint32_t {
   kPunctuationGlobals = 1u << 11,    // $' $" $/ are variables, not quotes
   kRegexesSpanLines = 1u << 12,      // a regex literal may go on over lines (/.../x)
   kSplicedLines = 1u << 13,          // a line after a trailing backslash continues it (kept as a line)
+  kDirectiveLines = 1u << 14,        // a line opening with "#" is one directive to its end: a block
+                                     // comment in it that goes on to a later line is never cut
 };
 
 // How the file reads where it is not code.
@@ -85,10 +87,9 @@ struct TLexicalProfile {
   TRegion comments[3];
   // Words after which "/" opens a regex (space separated).
   const char16_t* regexKeywords;
+  // With markup, every file begins as markup whatever its extension, as
+  // the language's own reader takes it (PHP outside "<?php" is text).
   TMarkup markup;
-  // With markup: extensions (space separated, lower case, no dot) of the
-  // files that begin as markup; nullptr: every file. Others begin as code.
-  const char16_t* markupExtensions;
 };
 
 // The profile for a language table kind; nullptr when there is none (the
@@ -97,15 +98,14 @@ const TLexicalProfile* ProfileForKind(UStringView kind);
 // The profile of a dialect (for code embedded in markup).
 const TLexicalProfile& ProfileFor(TDialect dialect);
 
-// What a file is lexed with: its profile, and whether its text begins as
-// markup. Empty (false) when its kind has no profile.
+// What a file is lexed with: its profile. Empty (false) when its kind has
+// no profile.
 struct TLexing {
   const TLexicalProfile* profile = nullptr;
-  bool startsInMarkup = false;
   explicit operator bool() const { return profile != nullptr; }
   bool operator==(const TLexing&) const = default;
 };
-// `kind` from the language table row of `path`.
-TLexing LexingFor(UStringView kind, UStringView path);
+// `kind` from the language table row of a file.
+TLexing LexingFor(UStringView kind);
 
 }  // namespace larkspire

@@ -165,7 +165,7 @@ TMarkerSet LanguageLookupFor(const TForm1Controls& form, UStringView path) {
 }
 
 TLexing SafeLexingFor(const TForm1Controls& form, UStringView path) {
-  return LexingFor(LanguageKindLookup(LanguageTableFor(form), path), path);
+  return LexingFor(LanguageKindLookup(LanguageTableFor(form), path));
 }
 
 int MarkerSearch(UStringView line, UStringView marker) {

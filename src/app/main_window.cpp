@@ -79,6 +79,7 @@ void TForm1::ApplySettings(TSettingsRead read) {
   Edit4.SetText(read.compare);
   savedStyleName = std::move(read.style);
   CheckBox12.SetChecked(read.safeLexing);
+  CheckBox14.SetChecked(read.keepWorking);
   CheckBox13.SetChecked(read.copyOthers);
   jobs = read.jobs;
   windowPlace = read.window;
@@ -120,6 +121,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
   const int selected = ComboBox1.ItemIndex();
   if (selected >= 0) settings.style = ComboBox1.Items()[static_cast<std::size_t>(selected)];
   settings.safeLexing = SafeLexing();
+  settings.keepWorking = KeepWorkingComments();
   settings.copyOthers = CopyOtherFiles();
   settings.jobs = jobs;
   settings.window = windowPlace;

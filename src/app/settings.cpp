@@ -18,6 +18,7 @@ constexpr char16_t kWindow[] = u"WINDOW";
 constexpr char16_t kWords[] = u"WORDS";
 constexpr char16_t kOption[] = u"OPTION";
 constexpr char16_t kSafeLexing[] = u"SAFELEXING";
+constexpr char16_t kKeepWorking[] = u"KEEPWORKING";
 constexpr char16_t kCopyOthers[] = u"COPYOTHERS";
 constexpr char16_t kJobs[] = u"JOBS";
 constexpr int kMaxJobs = 64;
@@ -131,7 +132,9 @@ TSettingsRead ReadSettings(const std::string& path) {
   out.editor = ini.ReadString(kFile, u"EDITOR");
   out.compare = ini.ReadString(kFile, u"COMPARE");
   out.style = ini.ReadString(kWindow, u"STYLE");
-  out.safeLexing = ini.ReadString(kOption, kSafeLexing) == u"1";
+  // Safe unless the user chose otherwise: only a stored "0" unticks it.
+  out.safeLexing = ini.ReadString(kOption, kSafeLexing) != u"0";
+  out.keepWorking = ini.ReadString(kOption, kKeepWorking) != u"0";
   out.copyOthers = ini.ReadString(kOption, kCopyOthers) == u"1";
   const long jobs = CanonicalNumber(ini.ReadString(kOption, kJobs));
   out.jobs = jobs > 0 && jobs <= kMaxJobs ? static_cast<int>(jobs) : 0;
@@ -169,6 +172,7 @@ void WriteSettings(const std::string& path, const TSettingsWrite& settings, cons
   ini.WriteString(kFile, u"COMPARE", settings.compare);
   ini.WriteString(kWindow, u"STYLE", settings.style);
   if (settings.safeLexing) ini.WriteString(kOption, kSafeLexing, *settings.safeLexing ? u"1" : u"0");
+  if (settings.keepWorking) ini.WriteString(kOption, kKeepWorking, *settings.keepWorking ? u"1" : u"0");
   if (settings.copyOthers) ini.WriteString(kOption, kCopyOthers, *settings.copyOthers ? u"1" : u"0");
   if (settings.jobs) ini.WriteString(kOption, kJobs, IntToStr(*settings.jobs));
   if (const auto& place = settings.window) {

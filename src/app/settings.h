@@ -34,7 +34,8 @@ struct TSettingsRead {
   std::vector<UString> exclusion;            // up to the first empty string, at most 2000
   TLanguageStaging languages{};              // fields in cp932, cut at 63 bytes
   int languageCount = 0;                     // entries from LNGTYP0 up to the first empty EXT
-  bool safeLexing = false;                   // OPTION/SAFELEXING is "1"
+  bool safeLexing = true;                    // OPTION/SAFELEXING is not "0"
+  bool keepWorking = true;                   // OPTION/KEEPWORKING is not "0"
   bool copyOthers = false;                   // OPTION/COPYOTHERS is "1"
   int jobs = 0;                              // OPTION/JOBS: a whole number 1 to 64, else 0 (the default count)
   std::optional<TWindowPlace> window;        // all four keys whole numbers, size positive
@@ -50,6 +51,7 @@ struct TSettingsWrite {
   std::optional<int> jobs = std::nullopt;         // OPTION/JOBS in decimal; not written when absent
   std::optional<TWindowPlace> window;          // written only when set
   std::optional<bool> copyOthers = std::nullopt;  // OPTION/COPYOTHERS "1" or "0"; not written when absent
+  std::optional<bool> keepWorking = std::nullopt;  // OPTION/KEEPWORKING, the same
 };
 
 // Where the settings live: Larkspire.ini in `programFolder` (ending with a

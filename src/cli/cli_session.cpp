@@ -83,7 +83,13 @@ bool ValidateCommonOptions(const TParsedArgs& args, std::size_t sourceIndex, TCo
   options.quiet = args.Flag(kOptQuiet.name);
   options.yes = args.Flag(kOptYes.name);
   options.strict = args.Flag(kOptStrict.name);
-  options.safeLexing = args.Flag(kOptSafeLexing.name);
+  // Safe unless asked otherwise; --safe-lexing stays for scripts.
+  if (args.Flag(kOptSafeLexing.name) && args.Flag(kOptPlainLexing.name)) {
+    error = "--safe-lexing and --plain-lexing do not go together";
+    return false;
+  }
+  options.safeLexing = !args.Flag(kOptPlainLexing.name);
+  options.keepWorking = !args.Flag(kOptRemoveWorking.name);
   if (const std::string* jobs = args.Value(kOptJobs.name)) {
     int value = 0;
     const char* end = jobs->data() + jobs->size();
@@ -115,6 +121,7 @@ TCliSession::TCliSession(const TCommonOptions& options)
   form.CheckBox5.SetChecked(options.subfolders);
   form.CheckBox6.SetChecked(options.updatedOnly);
   form.CheckBox12.SetChecked(options.safeLexing);
+  form.CheckBox14.SetChecked(options.keepWorking);
   if (options.jobs) form.jobs = *options.jobs;
   m_host.Watch(&form);
 }

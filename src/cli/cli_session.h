@@ -24,7 +24,8 @@ struct TCommonOptions {
   bool quiet = false;                   // --quiet: no progress line
   bool yes = false;
   bool strict = false;                  // --strict: files passed over give kExitSkipped
-  bool safeLexing = false;              // CheckBox12
+  bool safeLexing = true;               // CheckBox12
+  bool keepWorking = true;              // CheckBox14
   std::optional<int> jobs;              // --jobs N (1 to 64); else the settings file's, else the default count
   std::optional<std::string> csv;       // --csv FILE; standard output when absent
 };

@@ -17,7 +17,13 @@ const TOptionSpec kOptYes{"yes", "", "answer Yes to the questions"};
 const TOptionSpec kOptStrict{"strict", "", "exit with status 3 when files or folders were passed over"};
 const TOptionSpec kOptSafeLexing{"safe-lexing", "",
                                  "read each language's strings, regexes and markup: markers inside them are no "
-                                 "comments (CheckBox12)"};
+                                 "comments (the default; CheckBox12)"};
+const TOptionSpec kOptPlainLexing{"plain-lexing", "",
+                                  "the earlier reading: a marker is a comment anywhere outside double quotes "
+                                  "(CheckBox12 unticked)"};
+const TOptionSpec kOptRemoveWorking{"remove-working-comments", "",
+                                    "tick comments that do work (licence notices, magic comments, directives) like "
+                                    "any other (CheckBox14 unticked)"};
 const TOptionSpec kOptJobs{"jobs", "N",
                            "read and convert files on N threads (default: one per core but the run's own; 1: one "
                            "reader)"};
@@ -28,10 +34,10 @@ const TOptionSpec kOptOutput{"output", "FILE", "write the list in --format to FI
 
 namespace {
 
-constexpr std::array<const TOptionSpec*, 12> kCheckOptions = {&kOptCsv,     &kOptSettings, &kOptNoSubfolders,
-                                                              &kOptUpdatedOnly, &kOptDest, &kOptVerbose,
-                                                              &kOptQuiet,   &kOptStrict,  &kOptSafeLexing,
-                                                              &kOptJobs,    &kOptFormat,  &kOptOutput};
+constexpr std::array<const TOptionSpec*, 14> kCheckOptions = {
+    &kOptCsv,        &kOptSettings,    &kOptNoSubfolders,  &kOptUpdatedOnly, &kOptDest,
+    &kOptVerbose,    &kOptQuiet,       &kOptStrict,        &kOptSafeLexing,  &kOptPlainLexing,
+    &kOptRemoveWorking, &kOptJobs,     &kOptFormat,        &kOptOutput};
 
 const std::array<TCliCommand, 2> kCommands = {{
     {"check", "check SRC [--csv FILE] [--format jsonl [--output FILE]] [options]",

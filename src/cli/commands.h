@@ -24,7 +24,7 @@ std::span<const TCliCommand> CliCommands();
 
 // The options shared by the run commands (see cli_session.h).
 extern const TOptionSpec kOptSettings, kOptNoSubfolders, kOptUpdatedOnly, kOptDest, kOptVerbose, kOptCsv, kOptYes,
-    kOptStrict, kOptSafeLexing, kOptQuiet, kOptFormat, kOptOutput, kOptJobs;
+    kOptStrict, kOptSafeLexing, kOptPlainLexing, kOptRemoveWorking, kOptQuiet, kOptFormat, kOptOutput, kOptJobs;
 
 // The commands.
 int RunCheckCommand(const TParsedArgs& args);

@@ -63,9 +63,10 @@ constexpr TStateFlag kStateFlags[] = {
     {&kOptCopyOthers, &TForm1Controls::CheckBox13, true},
 };
 
-constexpr std::array<const TOptionSpec*, 22> kConvertOptions = {
+constexpr std::array<const TOptionSpec*, 24> kConvertOptions = {
     &kOptConvertCsv,    &kOptYes,          &kOptSettings,     &kOptNoSubfolders,
-    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptQuiet,        &kOptStrict,       &kOptSafeLexing,  &kOptJobs,
+    &kOptUpdatedOnly,   &kOptDest,         &kOptVerbose,      &kOptQuiet,        &kOptStrict,       &kOptSafeLexing,
+    &kOptPlainLexing,   &kOptRemoveWorking, &kOptJobs,
     &kOptSkipUncommented, &kOptNoSingleLine, &kOptNoBlock,    &kOptKeepJapanese,
     &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines,
     &kOptList, &kOptCopyOthers};

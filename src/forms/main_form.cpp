@@ -16,7 +16,7 @@ struct TCheckBoxDesign {
 
 constexpr int kCheckBoxHeight = 17;
 
-const std::array<TCheckBoxDesign, 13> kCheckBoxes = {{
+const std::array<TCheckBoxDesign, 14> kCheckBoxes = {{
     {&TForm1Controls::CheckBox1, u"変換したファイルのみ保存", 8, 56, 154, true},
     {&TForm1Controls::CheckBox3, u"複数行コメント ( /* */)", 168, 56, 149, true},
     {&TForm1Controls::CheckBox7, u"セパレーターに挟まれた単一行コメント行は削除しない", 323, 56, 274, false},
@@ -28,8 +28,9 @@ const std::array<TCheckBoxDesign, 13> kCheckBoxes = {{
     {&TForm1Controls::CheckBox8, u"行頭の日本語を含む単一行 // コメントは削除しない", 323, 102, 274, false},
     {&TForm1Controls::CheckBox9, u"改行コードを削除して保存", 168, 125, 149, false},
     {&TForm1Controls::CheckBox11, u"行頭の半角スペースとタブを削除する", 323, 125, 274, false},
-    {&TForm1Controls::CheckBox12, u"文字列・正規表現内は無視", 8, 125, 154, false},
+    {&TForm1Controls::CheckBox12, u"文字列・正規表現内は無視", 8, 125, 154, true},
     {&TForm1Controls::CheckBox13, u"その他のファイルもコピー", 8, 142, 154, false},
+    {&TForm1Controls::CheckBox14, u"動作に必要なコメントは残す", 168, 142, 250, true},
 }};
 
 // Buttons as designed: caption, place.
@@ -71,6 +72,9 @@ constexpr char16_t kSafeLexingHint[] =
     u"文字列・正規表現内の記号を無視 (言語別解析): 言語ごとの規則 (文字列、文字、正規表現、テンプレート、ヒアドキュメント、マークアップ) で読み、"
     u"その中のコメント記号はコメントとしません。判断のつかない箇所は削除しません。"
     u"ファイルチェックの時の設定で一覧を作り、変換もその一覧どおりに行います。";
+constexpr char16_t kKeepWorkingHint[] =
+    u"コンパイラ、インタプリタ、バンドラー、サーバーが読むコメントやライセンス表記 (SPDX、@license、/*!、Ruby の "
+    u"マジックコメント、HTML の条件付きコメントなど) はチェックを外して一覧に載せます。";
 // Tools a Linux desktop has in its package lists.
 constexpr char16_t kEditorHint[] = u"gedit、kate、mousepadなどをお勧めします。 (/usr/bin/gedit など)";
 constexpr char16_t kCompareHint[] = u"meld、kdiff3などをお勧めします。 (/usr/bin/meld など)";
@@ -95,6 +99,7 @@ TForm1Controls::TForm1Controls(Host& h) : TForm(u"Form1"), host(h) {
   }
   CheckBox7.SetHint(kSeparatorHint);
   CheckBox12.SetHint(kSafeLexingHint);
+  CheckBox14.SetHint(kKeepWorkingHint);
 
   for (const auto& design : kLabels) {
     TLabel& label = this->*design.label;

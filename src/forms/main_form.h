@@ -42,7 +42,7 @@ class TForm1Controls : public TForm {
   TCheckBox CheckBox1{u"CheckBox1"}, CheckBox2{u"CheckBox2"}, CheckBox3{u"CheckBox3"}, CheckBox4{u"CheckBox4"},
       CheckBox5{u"CheckBox5"}, CheckBox6{u"CheckBox6"}, CheckBox7{u"CheckBox7"}, CheckBox8{u"CheckBox8"},
       CheckBox9{u"CheckBox9"}, CheckBox10{u"CheckBox10"}, CheckBox11{u"CheckBox11"}, CheckBox12{u"CheckBox12"},
-      CheckBox13{u"CheckBox13"};
+      CheckBox13{u"CheckBox13"}, CheckBox14{u"CheckBox14"};
   TLabel Label1{u"Label1"}, Label2{u"Label2"}, Label3{u"Label3"}, Label4{u"Label4"}, Label5{u"Label5"};
   TEdit Edit1{u"Edit1"}, Edit2{u"Edit2"}, Edit3{u"Edit3"}, Edit4{u"Edit4"};
   TComboBox ComboBox1{u"ComboBox1"};
@@ -117,6 +117,9 @@ class TForm1Controls : public TForm {
   bool UpdatedFilesOnly() const { return CheckBox6.Checked(); }  // CheckBox6: newer than their copy
   // Check run: markers inside literals, regexes and markup read per language.
   bool SafeLexing() const { return CheckBox12.Checked(); }  // CheckBox12
+  // Check run: comments that do work (analysis/working_comments.h) are
+  // listed unticked.
+  bool KeepWorkingComments() const { return CheckBox14.Checked(); }  // CheckBox14
 
   // The message log: `message` as the status text and as a line of Memo1.
   void Log(UStringView message);

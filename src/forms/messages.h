@@ -68,6 +68,9 @@ inline constexpr char16_t kTargetInSource[] =
 // The destination folder ("%s") is being written by another run.
 inline constexpr char16_t kDestinationBusy[] = u"%s \n保存先フォルダは他の変換が使用中です。";
 // What a run stopped outright left in the destination folder ("%s"), removed.
+// A file's comments that do work, left unticked: the file, how many, and
+// the reasons with their counts.
+inline constexpr char16_t kWorkingKept[] = u"%s 動作に必要なコメント %s 個のチェックを外しました (%s)。";
 inline constexpr char16_t kLeftoverRemoved[] = u"%s 前の変換が中断して残したものを削除しました。";
 inline constexpr char16_t kTargetNotWritten[] =
     u"%s \n保存先 %s は変換で保存したファイルではなく読込元フォルダのファイルのため、上書きできません。\n保存先フォルダを確認してください。";

@@ -153,7 +153,7 @@ void MainWindowView::BuildControls() {
   }
   for (TCheckBox* box : {&f.CheckBox1, &f.CheckBox3, &f.CheckBox7, &f.CheckBox5, &f.CheckBox2, &f.CheckBox4,
                          &f.CheckBox6, &f.CheckBox10, &f.CheckBox8, &f.CheckBox9, &f.CheckBox11, &f.CheckBox12,
-                         &f.CheckBox13})
+                         &f.CheckBox13, &f.CheckBox14})
     BindCheckBox(*box, m_client);
   const std::pair<TLabel*, TEdit*> fields[] = {
       {&f.Label1, &f.Edit1}, {&f.Label2, &f.Edit2}, {&f.Label3, &f.Edit3}, {&f.Label5, &f.Edit4}};

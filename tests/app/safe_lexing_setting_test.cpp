@@ -1,6 +1,7 @@
 // The option boxes kept in the settings file: section "OPTION", keys
-// "SAFELEXING" (CheckBox12) and "COPYOTHERS" (CheckBox13), "1" or "0",
-// read at start and written at close.
+// "SAFELEXING" (CheckBox12), "COPYOTHERS" (CheckBox13) and "KEEPWORKING"
+// (CheckBox14), "1" or "0", read at start and written at close. The
+// first and the last are on unless a "0" is stored.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,13 +23,15 @@ struct StoredOption {
   const char* key;
   TCheckBox TForm1Controls::*box;
   bool TSettingsRead::*read;
+  bool byDefault;  // without a "1" or "0"
 };
 const StoredOption kStoredOptions[] = {
-    {"SAFELEXING", &TForm1Controls::CheckBox12, &TSettingsRead::safeLexing},
-    {"COPYOTHERS", &TForm1Controls::CheckBox13, &TSettingsRead::copyOthers},
+    {"SAFELEXING", &TForm1Controls::CheckBox12, &TSettingsRead::safeLexing, true},
+    {"COPYOTHERS", &TForm1Controls::CheckBox13, &TSettingsRead::copyOthers, false},
+    {"KEEPWORKING", &TForm1Controls::CheckBox14, &TSettingsRead::keepWorking, true},
 };
 
-TEST(OptionSettings, OnlyOneTicksTheBox) {
+TEST(OptionSettings, OnlyAStoredChoiceChangesTheBox) {
   for (const StoredOption& option : kStoredOptions) {
     const std::string key = option.key;
     std::string lower = key;
@@ -40,8 +43,9 @@ TEST(OptionSettings, OnlyOneTicksTheBox) {
         {"[OPTION]\r\n" + key + "=1\r\n", true},
         {"[option]\r\n" + lower + " = 1 \r\n", true},  // names without case, blanks around the value
         {"[OPTION]\r\n" + key + "=0\r\n", false},
-        {"[OPTION]\r\n" + key + "=yes\r\n", false},
-        {"[FILE]\r\nSRCDIR=/a\r\n", false},  // no key: off, as before
+        {"[option]\r\n" + lower + " = 0 \r\n", false},
+        {"[OPTION]\r\n" + key + "=yes\r\n", option.byDefault},
+        {"[FILE]\r\nSRCDIR=/a\r\n", option.byDefault},  // no key
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.file);
@@ -73,7 +77,9 @@ TEST(OptionSettings, TheBoxIsStoredAtCloseAndBackAtTheNextStart) {
     }
     // In its own section after the window's.
     const std::string bytes = ReadBytes(path);
-    EXPECT_LT(bytes.find("[WINDOW]"), bytes.find("[OPTION]\r\nSAFELEXING=0\r\nCOPYOTHERS=0\r\n"));
+    EXPECT_LT(bytes.find("[WINDOW]"), bytes.find("[OPTION]\r\nSAFELEXING="));
+    EXPECT_NE(bytes.find("\r\nKEEPWORKING="), std::string::npos);
+    EXPECT_NE(bytes.find("\r\nCOPYOTHERS="), std::string::npos);
     EXPECT_LT(bytes.find("[OPTION]"), bytes.find("[LNGTYP0]"));
   }
 }

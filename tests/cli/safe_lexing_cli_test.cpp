@@ -1,6 +1,8 @@
-// larkspire-cli with --safe-lexing, run as a program.
+// larkspire-cli's readings, run as a program: safe by default,
+// --plain-lexing for the earlier one, --safe-lexing still taken.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,18 +21,19 @@ constexpr char kSource[] = "const re = /^\\/\\//; // two slashes\n";
 constexpr char kSafe[] = "const re = /^\\/\\//; \n";
 constexpr char kToday[] = "const re = /^\\/\\\n";
 
-TEST(SafeLexingCli, TheFlagTurnsItOnForCheckAndConvert) {
+TEST(SafeLexingCli, SafeByDefaultAndPlainOnAFlag) {
   const struct {
     std::vector<std::string> flags;
     const char* settings;  // a settings file given with --settings, or none
     const char* converted;
     const char* startPos;  // of the one row, in the list
   } cases[] = {
+      {{}, nullptr, kSafe, "\"21\""},
       {{"--safe-lexing"}, nullptr, kSafe, "\"21\""},
-      {{}, nullptr, kToday, "\"17\""},
+      {{"--plain-lexing"}, nullptr, kToday, "\"17\""},
       // The CLI takes its options from its flags, not from the window's
       // stored box.
-      {{}, "[OPTION]\r\nSAFELEXING=1\r\n", kToday, "\"17\""},
+      {{}, "[OPTION]\r\nSAFELEXING=0\r\n", kSafe, "\"21\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags.empty() ? (c.settings ? "settings only" : "no flag") : c.flags[0]);
@@ -61,7 +64,53 @@ TEST(SafeLexingCli, HelpNamesTheFlag) {
     TempDir dir;
     const Result r = RunCli(dir, {command, "--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("--safe-lexing"), std::string::npos) << r.out;
+    for (const char* flag : {"--safe-lexing", "--plain-lexing", "--remove-working-comments"})
+      EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+  }
+  TempDir dir;
+  const Result both = RunCli(dir, {"check", dir.Path(), "--safe-lexing", "--plain-lexing"});
+  EXPECT_EQ(both.status, 2) << both.err;
+}
+
+// Comments that do work stay by default, listed unticked; the flag cuts
+// them like any other. GCC then still builds the C file with
+// -Werror=implicit-fallthrough.
+TEST(SafeLexingCli, WorkingCommentsStayUnlessTheFlagSaysOtherwise) {
+  const struct {
+    const char* name;
+    const char* source;
+    const char* kept;  // by default
+    const char* cut;   // with --remove-working-comments
+  } files[] = {
+      {"a.rb", "# frozen_string_literal: true\n# note\nputs 'x' # say\n",
+       "# frozen_string_literal: true\nputs 'x' \n", "puts 'x' \n"},
+      {"page.xml", "<!--[if IE]><p>old</p><![endif]-->\n<!--#include virtual=\"f.html\" -->\n<!-- note -->\n<p>x</p>\n",
+       "<!--[if IE]><p>old</p><![endif]-->\n<!--#include virtual=\"f.html\" -->\n<p>x</p>\n", "<p>x</p>\n"},
+      {"b.js", "/*! lib v1 | MIT */\nimport(/* webpackChunkName: \"a\" */ './a'); // load\n",
+       "/*! lib v1 | MIT */\nimport(/* webpackChunkName: \"a\" */ './a'); \n", "import( './a'); \n"},
+      {"c.c",
+       "int f(int x) {\n  switch (x) {\n  case 1:\n    x++;\n    /* fall through */\n  case 2:\n    return x; // two\n"
+       "  }\n  return 0;\n}\n",
+       "int f(int x) {\n  switch (x) {\n  case 1:\n    x++;\n    /* fall through */\n  case 2:\n    return x; \n"
+       "  }\n  return 0;\n}\n",
+       "int f(int x) {\n  switch (x) {\n  case 1:\n    x++;\n  case 2:\n    return x; \n  }\n  return 0;\n}\n"},
+  };
+  TempDir dir;
+  const std::string src = dir / "src";
+  for (const auto& f : files) WriteBytes(src + "/" + f.name, f.source);
+  ASSERT_EQ(RunCli(dir, {"convert", src, dir / "kept"}).status, 0);
+  const Result r = RunCli(dir, {"check", src, "--verbose"});
+  EXPECT_NE(r.err.find("動作に必要なコメント"), std::string::npos) << r.err;
+  ASSERT_EQ(RunCli(dir, {"convert", src, dir / "cut", "--remove-working-comments"}).status, 0);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(ReadBytes(dir / "kept/" + f.name), f.kept);
+    EXPECT_EQ(ReadBytes(dir / "cut/" + f.name), f.cut);
+  }
+  const std::string gcc = "gcc -c -Wimplicit-fallthrough -Werror -o /dev/null ";
+  if (std::system("gcc --version >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(std::system((gcc + dir / "kept/c.c").c_str()), 0);
+    EXPECT_NE(std::system((gcc + dir / "cut/c.c" + " 2>/dev/null").c_str()), 0);
   }
 }
 

@@ -241,6 +241,16 @@ TEST(SafeLexing, Xml) {
 
 TEST(SafeLexing, CAndCpp) {
   RunCases({
+      {"a block comment that carries a directive on", "d.h",
+       "#define X 1 /* one\n"
+       "plus */ + 2\n"
+       "#define Y 2 /* two */\n",
+       "#define X 1 /* one\n"
+       "plus */ + 2\n"
+       "#define Y 2 \n",
+       "#define X 1 \n"
+       " + 2\n"
+       "#define Y 2 \n"},
       {"character literals", "a.c",
        "if (c == '\"') quoted = !quoted; // toggle\n"
        "if (c == '/') ++slashes; /* count */\n",
@@ -524,6 +534,9 @@ TEST(SafeLexingOff, SampleTreeReadAndConvertedAsBefore) {
   std::filesystem::copy(LARKSPIRE_SAMPLES_DIR, src, std::filesystem::copy_options::recursive);
   Rig rig;
   rig.SetFolders(src, dst);
+  // The earlier reading, comments that do work cut like any other.
+  rig.form.CheckBox12.SetChecked(false);
+  rig.form.CheckBox14.SetChecked(false);
   rig.form.BitBtn3.Click();
   const TStringGrid& grid = rig.form.StringGrid1;
   std::vector<std::string> rows;

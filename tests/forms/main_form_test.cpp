@@ -29,11 +29,12 @@ TEST_F(MainFormTest, ControlsAsDesigned) {
   EXPECT_EQ(form.Edit3.Hint(), u"gedit、kate、mousepadなどをお勧めします。 (/usr/bin/gedit など)");
   EXPECT_EQ(form.Edit4.Hint(), u"meld、kdiff3などをお勧めします。 (/usr/bin/meld など)");
   EXPECT_EQ(form.CheckBox7.Hint(), u"/---------\u3000などに挟まれたコメント行は残します [ / - = * など]");
-  const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false, false, false};
+  // Safe lexing and keeping working comments are on from the start.
+  const bool ticked[] = {true, true, true, false, true, false, false, false, false, true, false, true, false, true};
   const TCheckBox* boxes[] = {&form.CheckBox1, &form.CheckBox2, &form.CheckBox3,  &form.CheckBox4,
                               &form.CheckBox5, &form.CheckBox6, &form.CheckBox7,  &form.CheckBox8,
                               &form.CheckBox9, &form.CheckBox10, &form.CheckBox11, &form.CheckBox12,
-                              &form.CheckBox13};
+                              &form.CheckBox13, &form.CheckBox14};
   for (std::size_t i = 0; i < std::size(boxes); ++i) {
     SCOPED_TRACE(ToUtf8(boxes[i]->Name()));
     EXPECT_EQ(boxes[i]->Checked(), ticked[i]);
@@ -49,6 +50,7 @@ TEST_F(MainFormTest, ControlsAsDesigned) {
       {&form.CheckBox12, 8, 125, 154, 17},
       // Below it, above the grid.
       {&form.CheckBox13, 8, 142, 154, 17},
+      {&form.CheckBox14, 168, 142, 250, 17},
   };
   for (const auto& b : bounds) {
     SCOPED_TRACE(ToUtf8(b.control->Name()));
@@ -80,6 +82,7 @@ TEST_F(MainFormTest, EachAccessorReadsItsOwnBox) {
       {&TForm1Controls::DeleteLeadingBlanks, &TForm1Controls::CheckBox11, "CheckBox11"},
       {&TForm1Controls::SafeLexing, &TForm1Controls::CheckBox12, "CheckBox12"},
       {&TForm1Controls::CopyOtherFiles, &TForm1Controls::CheckBox13, "CheckBox13"},
+      {&TForm1Controls::KeepWorkingComments, &TForm1Controls::CheckBox14, "CheckBox14"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.designerName);

@@ -18,9 +18,18 @@ TEST_F(WindowTest, SafeLexingBoxStandsWithTheOptionBoxes) {
   // The caption fits its place (the font shrinks as far as it must).
   EXPECT_LE(box->sizeHint().width(), box->width());
   EXPECT_EQ(box->toolTip(), QString::fromStdU16String(Form().CheckBox12.Hint()));
-  EXPECT_FALSE(box->isChecked());
+  // On from the first start.
+  EXPECT_TRUE(box->isChecked());
   QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-  EXPECT_TRUE(Form().SafeLexing());
+  EXPECT_FALSE(Form().SafeLexing());
+
+  auto* working = Find<QCheckBox>("CheckBox14");
+  ASSERT_NE(working, nullptr);
+  EXPECT_TRUE(working->isVisible());
+  EXPECT_EQ(working->geometry(), QRect(168, 142, 250, 17));
+  EXPECT_EQ(working->text(), QString::fromStdU16String(u"動作に必要なコメントは残す"));
+  EXPECT_TRUE(working->isChecked());
+  EXPECT_EQ(working->toolTip(), QString::fromStdU16String(Form().CheckBox14.Hint()));
 }
 
 }  // namespace
