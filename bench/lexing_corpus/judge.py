@@ -716,6 +716,68 @@ def report(work, lang, results):
     return rows
 
 
+# --- working comments ---------------------------------------------------------
+
+LICENCE = re.compile(rb"SPDX-License-Identifier|@license|@preserve|/\*!")
+HTML_WORKING = re.compile(r"^(\[if|<!\[endif\]|#(include|echo|config|exec|fsize|flastmod|printenv|set|if|elif|else|endif)\b|\s*/?ko(\s|$))")
+FALL = re.compile(rb"fall", re.I)
+
+
+class CommentCollector(HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=False)
+        self.found = []
+
+    def handle_comment(self, data):
+        if HTML_WORKING.match(data):
+            self.found.append(data.strip())
+
+
+def html_working(data):
+    parser = CommentCollector()
+    try:
+        parser.feed(data.decode("utf-8", "replace"))
+        parser.close()
+    except Exception:  # a parser that gives up finds nothing more
+        pass
+    return parser.found
+
+
+def gcc_fallthrough_ok(path):
+    """GCC with -Wimplicit-fallthrough -Werror accepts the file (None when
+    GCC cannot judge it at all, such as a header it cannot find)."""
+    r = subprocess.run(["gcc", "-fsyntax-only", "-x", "c", "-w", "-Wimplicit-fallthrough=3",
+                        "-Werror=implicit-fallthrough", path], capture_output=True, text=True)
+    if r.returncode == 0:
+        return True
+    return False if "implicit-fallthrough" in r.stderr else None
+
+
+def working_lost(lang, r):
+    """How many comments that do work the copy lost: licence notices in
+    every language (their comment tokens), HTML conditional comments, SSI
+    and Knockout bindings (an HTML parser's comments), and for C a file GCC
+    accepted with -Wimplicit-fallthrough -Werror that the copy fails.
+    Ruby's magic comments come from its judge (Ripper)."""
+    if classify(r) == "unjudged":
+        return 0
+    a, b = read_bytes(r["orig"]), read_bytes(r["conv"])
+    if a == b:
+        return r.get("working_lost", 0)
+    lost = r.get("working_lost", 0)
+    lost += max(0, len(LICENCE.findall(a)) - len(LICENCE.findall(b)))
+    if lang in ("html", "xml"):
+        left = html_working(b)
+        for comment in html_working(a):
+            if comment in left:
+                left.remove(comment)
+            else:
+                lost += 1
+    if lang == "c" and FALL.search(a) and gcc_fallthrough_ok(r["orig"]) and gcc_fallthrough_ok(r["conv"]) is False:
+        lost += 1
+    return lost
+
+
 def pairs_for(work, lang):
     corpus = os.path.join(work, "corpus", lang)
     out = os.path.join(work, "out", lang)
@@ -742,6 +804,7 @@ def main():
             continue
         results = judge_language(lang, pairs_for(args.work, lang))
         rows = report(args.work, lang, results)
+        rows["working_lost"] = sum(working_lost(lang, r) for r in results)
         try:
             with open(os.path.join(args.work, "times", lang)) as f:
                 rows["seconds"] = f.read().strip()
@@ -749,16 +812,18 @@ def main():
             rows["seconds"] = "-"
         table.append((lang, rows))
         print(f"judged {lang}: {rows['files']} files", file=sys.stderr)
-    header = f"{'language':10} {'files':>6} {'broken':>7} {'rejected':>9} {'changed':>8} {'unjudged':>9} {'comments':>9} {'left':>7} {'convert s':>10}"
+    header = (f"{'language':10} {'files':>6} {'broken':>7} {'rejected':>9} {'changed':>8} {'unjudged':>9} "
+              f"{'comments':>9} {'left':>7} {'working lost':>13} {'convert s':>10}")
     lines = [header, "-" * len(header)]
-    total = {k: 0 for k in ("files", "broken", "rejected", "changed", "unjudged", "comments_orig", "comments_left")}
+    total = {k: 0 for k in ("files", "broken", "rejected", "changed", "unjudged", "comments_orig", "comments_left",
+                            "working_lost")}
     for lang, r in table:
         lines.append(f"{lang:10} {r['files']:6} {r['broken']:7} {r['rejected']:9} {r['changed']:8} {r['unjudged']:9} "
-                     f"{r['comments_orig']:9} {r['comments_left']:7} {r['seconds']:>10}")
+                     f"{r['comments_orig']:9} {r['comments_left']:7} {r['working_lost']:13} {r['seconds']:>10}")
         for k in total:
             total[k] += r[k]
     lines.append(f"{'all':10} {total['files']:6} {total['broken']:7} {total['rejected']:9} {total['changed']:8} "
-                 f"{total['unjudged']:9} {total['comments_orig']:9} {total['comments_left']:7}")
+                 f"{total['unjudged']:9} {total['comments_orig']:9} {total['comments_left']:7} {total['working_lost']:13}")
     text = "\n".join(lines) + "\n"
     kind_lines = []
     for lang, r in table:

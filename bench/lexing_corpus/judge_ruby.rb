@@ -45,6 +45,32 @@ def magic_comments(lexed)
   end.map { |(_, _, text, _)| text.strip }
 end
 
+# The magic comments Ripper itself reports, as "key: value".
+class MagicComments < Ripper
+  attr_reader :found
+
+  def initialize(src)
+    super(src)
+    @found = []
+  end
+
+  def on_magic_comment(key, value)
+    @found << "#{key}: #{value}"
+  end
+end
+
+def ripper_magic(src)
+  parser = MagicComments.new(src)
+  parser.parse
+  parser.found
+end
+
+# Those of `a` that `b` lacks, each as often as it is missing.
+def missing(a, b)
+  left = b.dup
+  a.reject { |item| (i = left.index(item)) && left.delete_at(i) }
+end
+
 # What `ruby -c` reports, without a process per file.
 def syntax_error(src, path)
   verbose = $VERBOSE
@@ -91,6 +117,7 @@ $stdin.each_line do |line|
       r[:diff][:orig_context] = utf8(oa[2]) if oa[2]
     end
     if a != b
+      r[:working_lost] = missing(ripper_magic(a), ripper_magic(b)).size
       lost = magic_comments(la) - magic_comments(lb)
       r[:note] = "magic comment removed: #{lost.join(', ')}" unless lost.empty?
       ea = syntax_error(a, orig)

@@ -13,7 +13,8 @@ namespace larkspire {
 
 enum CheckListColumn : int {
   colNo = 0,         // "No."
-  colRun = 1,        // "実行": never written; the view draws the mark's box
+  colRun = 1,        // "実行": the view draws the mark's box here; holds why a row was
+                     // left unticked (a working comment), never written to the CSV
   colCheck = 2,      // "チェック": removal mark, "1" = remove
   colFile = 3,       // "ファイル名": full path
   colStartLine = 4,  // "開始行"

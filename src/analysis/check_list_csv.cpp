@@ -132,11 +132,13 @@ char* WriteField(char* out, const char16_t* text, std::size_t length, bool utf8)
 // One CSV line of a row whose cells from column 0 are `views` (`held` of
 // them; the rest are empty), appended to `buffer`. `text` is scratch room.
 void EncodeRow(const UStringView* cellViews, std::size_t held, std::size_t columns, std::vector<char16_t>& text,
-               TByteBuffer& buffer, bool utf8) {
+               TByteBuffer& buffer, bool utf8, bool header = false) {
   // In a UTF-8 list a name's bytes that are no UTF-8 are written as text
   // a spreadsheet keeps.
   UString escapedName;
   const auto view = [&](std::size_t col) {
+    // "実行" holds only what the window shows (why a row is unticked).
+    if (col == colRun && !header) return UStringView();
     if (col != colFile || !utf8) return cellViews[col];
     if (escapedName.empty()) escapedName = EscapeListedName(cellViews[col]);
     return UStringView(escapedName);
@@ -173,7 +175,7 @@ void EncodeRows(const TStringGrid& grid, int first, int last, TByteBuffer& buffe
   std::vector<UStringView> views(columns);
   std::vector<char16_t> text;
   for (int row = first; row < last; ++row)
-    EncodeRow(views.data(), grid.RowViews(row, views.data(), columns), columns, text, buffer, utf8);
+    EncodeRow(views.data(), grid.RowViews(row, views.data(), columns), columns, text, buffer, utf8, row == 0);
 }
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";

@@ -94,7 +94,7 @@ UStringView RelativePath(UStringView path, UStringView folder) {
 }
 
 // How each key's value comes from the row.
-enum class TValue : std::uint8_t { Text, Number, Path, Ticked, NoComments };
+enum class TValue : std::uint8_t { Text, Number, Path, Ticked, NoComments, TextOrNull };
 struct TField {
   const char* key;
   int col;
@@ -108,6 +108,7 @@ constexpr TField kFields[] = {
     {"line_break", colLineBreak, TValue::Text}, {"eof", colEof, TValue::Text},
     {"modified", colModified, TValue::Text},   {"size", colSize, TValue::Number},
     {"ticked", colCheck, TValue::Ticked},      {"no_comments", colMarker, TValue::NoComments},
+    {"kept", colRun, TValue::TextOrNull},
 };
 static_assert(std::size(kFields) == std::size(kCheckListJsonKeys));
 
@@ -133,6 +134,10 @@ bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
         case TValue::Path: AppendPath(block, RelativePath(cell, sourceFolder)); break;
         case TValue::Ticked: block += SameText(cell, u"1") ? "true" : "false"; break;
         case TValue::NoComments: block += SameText(cell, kNoComment) ? "true" : "false"; break;
+        case TValue::TextOrNull:
+          if (cell.empty()) block += "null";
+          else AppendString(block, cell);
+          break;
       }
     }
     block += "}\n";
@@ -147,16 +152,18 @@ bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
 namespace {
 
 // One object's cells by kFields; the reason it cannot be a row, or empty.
-UString RowOfObject(const nlohmann::json& object, UStringView sourceFolder, TCellValue* cells,
+UString RowOfObject(const nlohmann::json& object, UStringView sourceFolder, TCellValue* cells, std::size_t& count,
                     std::vector<UString>& texts) {
   namespace msg = messages;
   if (!object.is_object()) return msg::kJsonNotObject;
   const auto bad = [](const char* key) { return FormatMessage(msg::kJsonBadKey, {FromUtf8(key)}); };
   texts.assign(std::size(kFields), UString());
+  count = 1;  // after the row number
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
     const TField& field = kFields[i];
     const auto found = object.find(field.key);
-    if (field.value == TValue::NoComments) continue;  // the marker says it
+    // The marker says it; why a row is kept is not part of a list read.
+    if (field.value == TValue::NoComments || field.value == TValue::TextOrNull) continue;
     if (found == object.end()) return bad(field.key);
     const nlohmann::json& value = *found;
     UString& text = texts[i];
@@ -195,9 +202,10 @@ UString RowOfObject(const nlohmann::json& object, UStringView sourceFolder, TCel
         text = value.get<bool>() ? u"1" : u"0";
         break;
       case TValue::NoComments:
+      case TValue::TextOrNull:
         break;
     }
-    cells[i + 1] = {field.col, texts[i]};
+    cells[count++] = {field.col, texts[i]};
   }
   return {};
 }
@@ -218,9 +226,9 @@ bool ReadCheckListJsonLines(std::string_view bytes, UStringView sourceFolder, TS
     at = end + 1;
     if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
-    // "no_comments" is not a cell; its place is given to the row number.
+    std::size_t count = 0;
     const UString reason = object.is_discarded() ? UString(messages::kJsonNotObject)
-                                                 : RowOfObject(object, sourceFolder, cells, texts);
+                                                 : RowOfObject(object, sourceFolder, cells, count, texts);
     if (!reason.empty()) {
       error = {line, reason};
       return false;
@@ -228,7 +236,7 @@ bool ReadCheckListJsonLines(std::string_view bytes, UStringView sourceFolder, TS
     ++rows;
     const TIntText number(rows);
     cells[0] = {colNo, number.View()};
-    grid.SetCells(rows, std::span<const TCellValue>(cells, std::size(kFields)));
+    grid.SetCells(rows, std::span<const TCellValue>(cells, count));
   }
   grid.SetRowCount(rows + 2);
   error = {};

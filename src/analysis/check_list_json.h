@@ -15,6 +15,8 @@
 //   size         number of bytes
 //   ticked       true when the mark is "1"
 //   no_comments  true for the row of a file without comments
+//   kept         why the row is left unticked (a comment that does work),
+//                or null
 //
 // A byte the file's text could not decode is written as U+FFFD; the file
 // itself is never touched.
@@ -31,7 +33,7 @@ namespace larkspire {
 // present, follows "file").
 inline constexpr const char* kCheckListJsonKeys[] = {
     "file",     "start_line", "end_line", "start_pos", "end_pos",  "text",    "marker",
-    "encoding", "line_break", "eof",      "modified",  "size",     "ticked",  "no_comments"};
+    "encoding", "line_break", "eof",      "modified",  "size",     "ticked",  "no_comments", "kept"};
 
 // Hands the lines to `sink`, whole lines in blocks of about a megabyte.
 // `sourceFolder` is the folder text the list's paths begin with. False as

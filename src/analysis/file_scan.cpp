@@ -402,12 +402,16 @@ class TOpenRow {
       (*m_sink)({}, Facts());
       m_written = m_noComment = m_hasEnd = false;
       m_check = TCheck::Unset;
+      m_working = TWorkingForm::None;
       return;
     }
     const TIntText rowText(row), startLine(m_line), startPos(m_pos), endLine(m_endLine), endPos(m_endPos);
     TCellValue cells[kCheckListColumns];
     std::size_t count = 0;
     if (m_written) cells[count++] = {colNo, rowText.View()};
+    // Why a row is left unticked: shown by the window and JSON lines, never
+    // written to the CSV.
+    if (m_working != TWorkingForm::None) cells[count++] = {colRun, WorkingReason(m_working)};
     if (m_check != TCheck::Unset) cells[count++] = {colCheck, m_check == TCheck::On ? u"1" : u""};
     if (m_written) {
       cells[count++] = {colFile, m_facts.path};
@@ -443,6 +447,7 @@ class TOpenRow {
     }
     m_written = m_noComment = m_hasEnd = false;
     m_check = TCheck::Unset;
+    m_working = TWorkingForm::None;
   }
 
  private:
@@ -482,6 +487,7 @@ class TOpenRow {
     const TWorkingForm form = WorkingFormOf(m_profile, CommentText(), m_line < m_firstCode);
     if (form == TWorkingForm::None) return;
     m_check = TCheck::Off;
+    m_working = form;
     ++m_kept[static_cast<std::size_t>(form)];
   }
   // The cells every row of a file repeats.
@@ -549,6 +555,7 @@ class TOpenRow {
   UStringView m_blockEnd;
   int m_firstCode = -1;
   std::array<int, kWorkingForms> m_kept{};
+  TWorkingForm m_working = TWorkingForm::None;  // of the open row
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,8 +31,19 @@ int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_cols; }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
-  return ToQString(m_grid.Cell(GridCol(index.column()), GridRow(index.row())));
+  if (!index.isValid()) return {};
+  const int col = GridCol(index.column());
+  if (role == Qt::ToolTipRole && (col == m_tipColumn || col == m_tipAlsoOn)) {
+    const QString tip = TipOf(GridRow(index.row()));
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+  }
+  if (role != Qt::DisplayRole || col == m_tipColumn) return {};
+  return ToQString(m_grid.Cell(col, GridRow(index.row())));
+}
+
+QString GridModel::TipOf(int gridRow) const {
+  if (m_tipColumn < 0 || gridRow < 0 || gridRow >= m_grid.RowCount()) return {};
+  return ToQString(m_grid.Cell(m_tipColumn, gridRow));
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -99,6 +111,10 @@ GridView::GridView(TStringGrid& grid, Options options, QWidget* parent)
       m_model(*new GridModel(grid, this)),
       m_sync(this, [this] { Sync(); }) {
   setModel(&m_model);
+  m_model.SetTipColumn(options.tipColumn, options.tipAlsoOn);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (onCurrentRow && current.isValid()) onCurrentRow(m_model.GridRow(current.row()));
+  });
   setEditTriggers(NoEditTriggers);
   setSelectionBehavior(options.selectRows ? SelectRows : SelectItems);
   setSelectionMode(options.selectRows ? SingleSelection : ExtendedSelection);

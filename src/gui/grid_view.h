@@ -48,8 +48,18 @@ class GridModel : public QAbstractTableModel {
   // announces that every cell and header may have changed.
   void Sync();
 
+  // Grid column `col` is drawn empty; its text is the tooltip of the
+  // row's cells in that column and in `alsoOn`.
+  void SetTipColumn(int col, int alsoOn) {
+    m_tipColumn = col;
+    m_tipAlsoOn = alsoOn;
+  }
+  // The tip a grid row carries; empty when none.
+  QString TipOf(int gridRow) const;
+
  private:
   TStringGrid& m_grid;
+  int m_tipColumn = -1, m_tipAlsoOn = -1;
   int m_rowOffset;
   int m_colOffset;
   int m_rows = 0;
@@ -83,6 +93,8 @@ class GridView : public QTableView {
     bool sortable = false;               // the sort indicator of TStringGrid::SortColumn
     // Texts a column must show whole besides its header (grid column, text).
     std::vector<std::pair<int, QString>> wholeTexts;
+    // A column whose text is no cell but a tooltip (GridModel::SetTipColumn).
+    int tipColumn = -1, tipAlsoOn = -1;
   };
   GridView(TStringGrid& grid, Options options, QWidget* parent);
   ~GridView() override;
@@ -97,6 +109,8 @@ class GridView : public QTableView {
   // Space: the grid rows of the selected cells, or the current row when
   // nothing is selected; in order, each once.
   std::function<void(const std::vector<int>& rows)> onSpace;
+  // The current cell moved to grid row `row`.
+  std::function<void(int row)> onCurrentRow;
 
   // The grid cell under (x, y) in the view's pixels; false (-1, -1) when
   // the point is on no cell.

@@ -177,7 +177,16 @@ void MainWindowView::BuildControls() {
   options.checkBoxColumn = colRun;
   options.wholeTexts = {{colMarker, ToQString(kNoComment)}};
   options.sortable = true;
+  // Why a row is left unticked: the tooltip of its mark, and the status
+  // text when the row is chosen.
+  options.tipColumn = colRun;
+  options.tipAlsoOn = colCheck;
   m_grid = new GridView(f.StringGrid1, std::move(options), m_client);
+  m_grid->onCurrentRow = [&f](int row) {
+    if (row <= 0 || row >= f.StringGrid1.RowCount() || f.StringGrid1.CellIsEmpty(colRun, row) || f.RunInProgress())
+      return;
+    f.StatusBar1.SetSimpleText(f.StringGrid1.Cell(colRun, row) + u": " + f.StringGrid1.Cell(colFile, row));
+  };
   m_grid->onFixedCellClick = [this](int col, int row) { m_form.StringGrid1FixedCellClick(col, row); };
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
   m_grid->onSpace = [this](const std::vector<int>& rows) { m_form.ToggleMarks(rows); };

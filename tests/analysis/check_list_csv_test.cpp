@@ -90,7 +90,9 @@ TEST_F(CsvTest, AListOfManyBlocksMatchesTheFieldByFieldBytes) {
     }
   }
   for (int row = 1; row <= rows; ++row) {
-    for (int col = 1; col < kCheckListColumns; ++col) expected += PlainField(grid.CellView(col, row));
+    // "実行" holds only what the window shows: never written.
+    for (int col = 1; col < kCheckListColumns; ++col)
+      expected += PlainField(col == colRun ? UStringView() : grid.CellView(col, row));
     expected += "\r\n";
   }
   std::string joined;

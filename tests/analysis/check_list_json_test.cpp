@@ -87,6 +87,7 @@ TEST(CheckListJson, LinesAreWhatAJsonLibraryWrites) {
     object["size"] = Number(numbers[(i + 4) % 8]);
     object["ticked"] = i % 3 != 0;
     object["no_comments"] = i == 7;
+    object["kept"] = nullptr;
     expected.push_back(object.dump() + "\n");
   }
   std::string written;

@@ -108,7 +108,7 @@ TEST(CheckJsonLines, EveryFieldOfTheCsvInEveryEncoding) {
     for (const auto& item : o.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"file", "start_line", "end_line", "start_pos", "end_pos", "text",
                                                "marker", "encoding", "line_break", "eof", "modified", "size",
-                                               "ticked", "no_comments"}));
+                                               "ticked", "no_comments", "kept"}));
     EXPECT_EQ(src + "/" + o["file"].get<std::string>(), EncodeUtf8(row[2]));
     EXPECT_EQ(o["ticked"].get<bool>(), row[1] == u"1");
     const char* columns[] = {"start_line", "end_line", "start_pos", "end_pos", "text", "marker",

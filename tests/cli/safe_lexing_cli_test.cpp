@@ -99,8 +99,15 @@ TEST(SafeLexingCli, WorkingCommentsStayUnlessTheFlagSaysOtherwise) {
   const std::string src = dir / "src";
   for (const auto& f : files) WriteBytes(src + "/" + f.name, f.source);
   ASSERT_EQ(RunCli(dir, {"convert", src, dir / "kept"}).status, 0);
-  const Result r = RunCli(dir, {"check", src, "--verbose"});
+  const Result r = RunCli(dir, {"check", src, "--verbose", "--csv", dir / "list.csv"});
   EXPECT_NE(r.err.find("動作に必要なコメント"), std::string::npos) << r.err;
+  // The CSV keeps its columns: "実行" stays empty, the mark says "".
+  EXPECT_NE(ReadBytes(dir / "list.csv").find("\"\",\"\",\"" + src + "/a.rb\",\"0\""), std::string::npos);
+  const Result jsonl = RunCli(dir, {"check", src, "--format", "jsonl"});
+  EXPECT_NE(jsonl.out.find("\"ticked\":false,\"no_comments\":false,\"kept\":\"Ruby のマジックコメント\"}"),
+            std::string::npos)
+      << jsonl.out;
+  EXPECT_NE(jsonl.out.find("\"ticked\":true,\"no_comments\":false,\"kept\":null}"), std::string::npos);
   ASSERT_EQ(RunCli(dir, {"convert", src, dir / "cut", "--remove-working-comments"}).status, 0);
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);

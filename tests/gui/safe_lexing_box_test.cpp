@@ -2,7 +2,9 @@
 // its caption whole, its tip, and a click that ticks the model.
 #include <QCheckBox>
 
+#include "analysis/check_list.h"
 #include "gui/window_fixture.h"
+#include "support/temp_dir.h"
 
 namespace larkspire {
 namespace {
@@ -30,6 +32,29 @@ TEST_F(WindowTest, SafeLexingBoxStandsWithTheOptionBoxes) {
   EXPECT_EQ(working->text(), QString::fromStdU16String(u"動作に必要なコメントは残す"));
   EXPECT_TRUE(working->isChecked());
   EXPECT_EQ(working->toolTip(), QString::fromStdU16String(Form().CheckBox14.Hint()));
+}
+
+// A comment that does work is listed unticked; why shows as the tooltip
+// of its mark and in the status bar when its row is chosen, never as text.
+TEST_F(WindowTest, AKeptRowSaysWhy) {
+  testsupport::TempDir folder;
+  const std::string src = folder / "src";
+  testsupport::WriteBytes(src + "/a.c", "// SPDX-License-Identifier: MIT\nint a; // note\n");
+  Type("Edit1", src);
+  Click("BitBtn3");
+  QCoreApplication::processEvents();
+  Grid().SyncNow();
+  const TStringGrid& grid = Form().StringGrid1;
+  ASSERT_EQ(grid.Cell(colCheck, 1), u"");
+  ASSERT_EQ(grid.Cell(colCheck, 2), u"1");
+  const QAbstractItemModel& model = *Grid().model();
+  const QModelIndex kept = model.index(0, colRun - 1), mark = model.index(0, colCheck - 1);
+  EXPECT_EQ(model.data(kept, Qt::ToolTipRole).toString(), QString::fromStdU16String(u"ライセンス表記"));
+  EXPECT_EQ(model.data(mark, Qt::ToolTipRole).toString(), QString::fromStdU16String(u"ライセンス表記"));
+  EXPECT_FALSE(model.data(kept, Qt::DisplayRole).isValid());
+  EXPECT_FALSE(model.data(model.index(1, colRun - 1), Qt::ToolTipRole).isValid());
+  Grid().setCurrentIndex(mark);
+  EXPECT_TRUE(Form().StatusBar1.SimpleText().starts_with(u"ライセンス表記: ")) << ToUtf8(Form().StatusBar1.SimpleText());
 }
 
 }  // namespace
