@@ -54,15 +54,22 @@ class MagicComments < Ripper
     @found = []
   end
 
+  # Ripper reports any "key: value" comment; these keys are the ones Ruby
+  # acts on.
+  KEYS = %w[frozen_string_literal encoding coding warn_indent shareable_constant_value].freeze
+
   def on_magic_comment(key, value)
-    @found << "#{key}: #{value}"
+    @found << [lineno, "#{key}: #{value}"] if KEYS.include?(key.to_s.downcase.tr('-', '_'))
   end
 end
 
-def ripper_magic(src)
+# Those before the first token: Ruby acts on no other.
+def ripper_magic(src, lexed)
+  first = lexed.find { |(_, event, _, _)| !IGNORED.include?(event) }
+  code_line = first ? first[0][0] : Float::INFINITY
   parser = MagicComments.new(src)
   parser.parse
-  parser.found
+  parser.found.select { |(line, _)| line < code_line }.map(&:last)
 end
 
 # Those of `a` that `b` lacks, each as often as it is missing.
@@ -117,7 +124,7 @@ $stdin.each_line do |line|
       r[:diff][:orig_context] = utf8(oa[2]) if oa[2]
     end
     if a != b
-      r[:working_lost] = missing(ripper_magic(a), ripper_magic(b)).size
+      r[:working_lost] = missing(ripper_magic(a, la), ripper_magic(b, lb)).size
       lost = magic_comments(la) - magic_comments(lb)
       r[:note] = "magic comment removed: #{lost.join(', ')}" unless lost.empty?
       ea = syntax_error(a, orig)

@@ -6,7 +6,12 @@ namespace larkspire {
 
 // A second press during a check run stops it; during a convert run the
 // press does nothing (CheckRun decides both).
-void TForm1::BitBtn3Click() { RunCheck(nullptr); }
+// A list whose marks the user changed is replaced only after asking (the
+// button and Enter both come here).
+void TForm1::BitBtn3Click() {
+  if (!RunInProgress() && !MayDropMarks(messages::kRecheckDropsMarks)) return;
+  RunCheck(nullptr);
+}
 
 void TForm1::RunCheck(TCheckSink* sink) {
   // A new list starts with the marks as found (a stop request keeps them).

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "convert/list_load.h"
 #include "convert/write_gate.h"
 
 #include <algorithm>
@@ -204,10 +205,16 @@ void TForm1::ComboBox1Click() {
 
 void TForm1::ClearCheckList() { larkspire::ClearCheckList(StringGrid1); }
 
-bool TForm1::MayDropMarks() {
+bool TForm1::MayDropMarks(UStringView question) {
   if (!m_marksChanged || CheckListIsEmpty(StringGrid1)) return true;
-  return host.MessageBox(messages::kDropChangedMarks, kApplicationTitle, TMsgButtons::YesNo, TMsgIcon::Question) ==
-         TModalResult::Yes;
+  return host.MessageBox(question, kApplicationTitle, TMsgButtons::YesNo, TMsgIcon::Question) == TModalResult::Yes;
+}
+
+bool TForm1::LoadListFile(const std::string& path) {
+  if (RunInProgress() || !MayDropMarks(messages::kLoadDropsMarks)) return false;
+  if (!LoadCheckListFile(*this, path)) return false;
+  m_marksChanged = false;
+  return true;
 }
 
 void TForm1::BitBtn8Click() {

@@ -9,6 +9,7 @@
 #include "analysis/check_sink.h"
 #include "app/settings.h"
 #include "forms/main_form.h"
+#include "forms/messages.h"
 #include "platform/string_grid.h"
 
 namespace larkspire {
@@ -69,6 +70,9 @@ class TForm1 : public TForm1Controls {
   void StringGrid1FixedCellClick(int col, int row);
   // Flips the removal mark of each of `rows` that shows a box (the Space
   // key on the selected rows), as a click on its box does.
+  // Loads check list `path` in place of the grid (a list dropped on it),
+  // asking first when the user changed the marks there; true when loaded.
+  bool LoadListFile(const std::string& path);
   void ToggleMarks(const std::vector<int>& rows);
   // Dialogs: shown modally, then the check list is emptied; nothing while
   // a run is in progress, nor when the user declines to drop the marks he
@@ -102,7 +106,7 @@ class TForm1 : public TForm1Controls {
   void RestoreStyle();
   // Asks before a dialog empties a list whose marks the user changed; true
   // when the list may go.
-  bool MayDropMarks();
+  bool MayDropMarks(UStringView question = messages::kDropChangedMarks);
   UString m_currentStyle;
   // The user flipped a mark or used a bulk box since the list was made.
   bool m_marksChanged = false;

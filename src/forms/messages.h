@@ -155,6 +155,10 @@ inline constexpr char16_t kOpenWithoutLineBreaks[] =
 // Main window: the question before a dialog empties a check list whose
 // marks the user changed.
 inline constexpr char16_t kDropChangedMarks[] = u"チェックリストの変更は失われます。\n開いてよろしいですか？";
+// The same before a new check or a loaded list replaces such a list.
+inline constexpr char16_t kRecheckDropsMarks[] =
+    u"チェックリストの変更は失われます。\nファイルチェックをやり直してよろしいですか？";
+inline constexpr char16_t kLoadDropsMarks[] = u"チェックリストの変更は失われます。\nチェックリストを読み込んでよろしいですか？";
 
 // Exclusion-list dialog (TForm2): its caption, file dialogs and error.
 inline constexpr char16_t kExclusionDialogCaption[] = u"除外する文字列一覧";

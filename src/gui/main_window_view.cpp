@@ -191,7 +191,7 @@ void MainWindowView::BuildControls() {
   m_grid->onMouseDown = [this](TMouseButton button, int x, int y) { m_form.StringGrid1MouseDown(button, x, y); };
   m_grid->onSpace = [this](const std::vector<int>& rows) { m_form.ToggleMarks(rows); };
   new PathDrop(*m_grid->viewport(), DroppedList,
-               [&f](const QString& list) { LoadCheckListFile(f, TextToPath(FromQString(list))); });
+               [&f](const QString& list) { f.LoadListFile(TextToPath(FromQString(list))); });
 
   BindMemo(f.Memo1, m_client, true, true);
   BindMemo(f.Memo2, m_client, true);

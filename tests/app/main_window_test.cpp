@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "analysis/check_list.h"
+#include "analysis/check_list_csv.h"
 #include "app/program_entry.h"
 #include "forms/messages.h"
 #include "platform/codepage.h"
@@ -392,6 +393,42 @@ TEST_F(MainWindowTest, ADialogAsksBeforeDroppingChangedMarks) {
   form.CheckBox2Click();
   form.BitBtn8Click();
   EXPECT_EQ(host.boxes.size(), 3u);
+}
+
+// A new check (button or Enter) or a dropped list replaces a reviewed list
+// only after asking; No keeps every mark.
+TEST_F(MainWindowTest, ARecheckOrALoadedListAsksBeforeDroppingChangedMarks) {
+  WriteBytes(folder / "src/a.c", "int x; // c\nint y; // d\n");
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  form.Edit1.SetText(PathToText(folder / "src"));
+  form.BitBtn3Click();
+  form.BitBtn3Click();  // marks as found: no question
+  EXPECT_TRUE(host.boxes.empty());
+  std::string csv;
+  ASSERT_TRUE(WriteCheckListCsv(form.StringGrid1, [&csv](std::string_view bytes) {
+    csv += bytes;
+    return true;
+  }));
+  WriteBytes(folder / "list.csv", csv);
+
+  form.ToggleMarks({1});
+  host.boxAnswers = {TModalResult::No, TModalResult::No};
+  form.BitBtn3Click();
+  EXPECT_FALSE(form.LoadListFile(folder / "list.csv"));
+  ASSERT_EQ(host.boxes.size(), 2u);
+  EXPECT_EQ(host.boxes[0].text, messages::kRecheckDropsMarks);
+  EXPECT_EQ(host.boxes[1].text, messages::kLoadDropsMarks);
+  EXPECT_EQ(form.StringGrid1.Cell(colCheck, 1), u"0");
+
+  host.boxAnswers = {TModalResult::Yes};
+  EXPECT_TRUE(form.LoadListFile(folder / "list.csv"));
+  EXPECT_EQ(form.StringGrid1.Cell(colCheck, 1), u"1");
+  form.ToggleMarks({2});
+  host.boxAnswers = {TModalResult::Yes};
+  form.BitBtn3Click();
+  EXPECT_EQ(host.boxes.size(), 4u);
+  EXPECT_EQ(form.StringGrid1.Cell(colCheck, 2), u"1");
 }
 
 TEST_F(MainWindowTest, DialogsDoNotOpenDuringARun) {

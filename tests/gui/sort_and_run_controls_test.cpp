@@ -8,6 +8,7 @@
 #include <map>
 
 #include "analysis/check_list.h"
+#include "forms/messages.h"
 #include "gui/qt_text.h"
 #include "gui/window_fixture.h"
 #include "support/temp_dir.h"
@@ -112,8 +113,14 @@ TEST_F(WindowSortTest, HeaderClicksSortTheViewAndMarksReachTheirRows) {
   Convert(folder / "sorted");
 
   // The same marks on the list in the order of the check: a new check run
-  // shows it so.
-  CheckRun(folder / "src");
+  // shows it so, once the user agrees to drop the reviewed marks.
+  {
+    ModalAnswerer answerer;
+    answerer.answers = {QMessageBox::Yes};
+    CheckRun(folder / "src");
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_EQ(answerer.boxes[0].text, QString::fromStdU16String(messages::kRecheckDropsMarks));
+  }
   EXPECT_FALSE(header->isSortIndicatorShown());
   std::vector<int> rows;
   for (int row = 1; row < grid.RowCount(); ++row) {
