@@ -104,6 +104,15 @@ int TFolderTree::Parent(std::string_view relative, bool make, std::string& leaf,
   return fd;
 }
 
+bool TFolderTree::Replace(int parent, const std::string& temp, const std::string& leaf, int failure,
+                          std::string_view relative, TIoError* error) const {
+  if (failure == 0 && ::renameat(parent, temp.c_str(), parent, leaf.c_str()) != 0) failure = errno;
+  if (failure == 0) return true;
+  ::unlinkat(parent, temp.c_str(), 0);
+  SetError(error, relative, failure);
+  return false;
+}
+
 bool TFolderTree::Stat(std::string_view relative, struct stat& st) {
   std::string leaf;
   const int parent = Parent(relative, false, leaf, nullptr);
@@ -149,13 +158,7 @@ bool TFolderTree::WriteFile(std::string_view relative, const TByteSource& produc
   if (failure == 0 && ::fchmod(fd, finalMode) != 0) failure = errno;
   if (failure == 0 && times && ::futimens(fd, times) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::renameat(parent, temp.c_str(), parent, leaf.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    ::unlinkat(parent, temp.c_str(), 0);
-    SetError(error, relative, failure);
-    return false;
-  }
-  return true;
+  return Replace(parent, temp, leaf, failure, relative, error);
 }
 
 bool TFolderTree::MoveFileIn(const std::string& from, std::string_view relative, TIoError* error) {
@@ -200,13 +203,7 @@ bool TFolderTree::MakeLink(std::string_view relative, const std::string& text, T
   const std::string temp = TempName(leaf);
   int failure = ::symlinkat(text.c_str(), parent, temp.c_str()) == 0 ? 0 : errno;
   if (failure == 0 && times && ::utimensat(parent, temp.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) failure = errno;
-  if (failure == 0 && ::renameat(parent, temp.c_str(), parent, leaf.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    ::unlinkat(parent, temp.c_str(), 0);
-    SetError(error, relative, failure);
-    return false;
-  }
-  return true;
+  return Replace(parent, temp, leaf, failure, relative, error);
 }
 
 bool TFolderTree::SetFolderModeAndTimes(std::string_view relative, unsigned mode, const struct timespec* times,

@@ -69,6 +69,11 @@ class TFolderTree {
   // last name. The descriptor belongs to the tree.
   int Parent(std::string_view relative, bool make, std::string& leaf, TIoError* error);
   void SetError(TIoError* error, std::string_view relative, int code) const;
+  // Temporary `temp` in folder `parent`, finished unless `failure` says
+  // otherwise, renamed over `leaf`; removed, with the error set, when that
+  // fails.
+  bool Replace(int parent, const std::string& temp, const std::string& leaf, int failure, std::string_view relative,
+               TIoError* error) const;
 
   void Sweep(int fd, std::string_view folder);
 
