@@ -183,6 +183,9 @@ void TLexer::NoteRun(TFrame& f, std::size_t from, std::size_t to) const {
       }
       at = end + 1;
     }
+  } else if (ch == u')' && f.dialect == TDialect::Ruby && ClosesDefParameters(k - 1)) {
+    // "def f(x) /re/ end": the method's body begins, an operand comes.
+    f.last = TLast::Operator;
   } else if (ch == u')' || ch == u']') {
     f.last = TLast::Value;
   } else if ((ch == u'+' || ch == u'-') && k - 1 > from && m_t[k - 2] == ch) {
@@ -190,6 +193,26 @@ void TLexer::NoteRun(TFrame& f, std::size_t from, std::size_t to) const {
   } else {
     f.last = TLast::Operator;
   }
+}
+
+// The ")" at `close` ends the parameters of "def name(...)" on this line.
+bool TLexer::ClosesDefParameters(std::size_t close) const {
+  int depth = 0;
+  std::size_t open = close + 1;
+  for (std::size_t k = close + 1; k-- > 0;) {
+    if (m_t[k] == u')') ++depth;
+    else if (m_t[k] == u'(' && --depth == 0) {
+      open = k;
+      break;
+    }
+  }
+  if (open > close) return false;
+  // The method's name ("name", "self.name", "name?"), then "def".
+  std::size_t k = open;
+  while (k > 0 && (IsWordChar(m_t[k - 1]) || m_t[k - 1] == u'.' || m_t[k - 1] == u'?' || m_t[k - 1] == u'!')) --k;
+  if (k == open) return false;
+  while (k > 0 && IsBlank(m_t[k - 1])) --k;
+  return k >= 3 && m_line.substr(k - 3, 3) == u"def" && (k == 3 || !IsWordChar(m_t[k - 4]));
 }
 
 // Ruby's :/ :% :<< are symbols, not the start of a literal (a label

@@ -191,6 +191,7 @@ class TLexer {
   void NoteRun(TFrame& f, std::size_t from, std::size_t to) const;
   bool RegexAllowed(const TFrame& f, std::size_t i) const;
   bool AfterSymbolColon(std::size_t i) const;
+  bool ClosesDefParameters(std::size_t close) const;
   bool InNumber(std::size_t i) const;
   bool RawString(TFrame& f, std::size_t& i);
   bool RubyHeredoc(TFrame& f, std::size_t& i);

@@ -162,6 +162,13 @@ TEST(SafeLexing, Php) {
 
 TEST(SafeLexing, Ruby) {
   RunCases({
+      {"a regex right after a def's parameters, a division after a call's", "d.rb",
+       "def make(str) /([#{Regexp.escape(str)}])/n end # helper\n"
+       "x = a.f(1) / 2 # half\n",
+       "def make(str) /([#{Regexp.escape(str)}])/n end \n"
+       "x = a.f(1) / 2 \n",
+       "def make(str) /([\n"
+       "x = a.f(1) / 2 \n"},
       {"shebang, # in single quotes and a %w list", "a.rb",
        "#!/usr/bin/env ruby\n"
        "desc 'Range#== compares ends' # spec title\n"
