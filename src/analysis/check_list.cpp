@@ -63,10 +63,12 @@ TListedRow ListedRowAt(const TStringGrid& grid, int row, std::span<UStringView, 
 }
 
 TListedRow ListedRowOf(std::span<const UStringView> cell) {
-  return {cell[colFile],      cell[colEncoding], cell[colLineBreak], cell[colEof],
-          cell[colModified],  cell[colSize],     cell[colMarker],    cell[colCheck] == u"1" && !cell[colFile].empty(),
-          RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]), RemovalNumber(cell[colStartPos]),
-          RemovalNumber(cell[colEndPos])};
+  TListedRow row{cell[colFile],      cell[colEncoding], cell[colLineBreak], cell[colEof],
+                 cell[colModified],  cell[colSize],     cell[colMarker],    cell[colCheck] == u"1" && !cell[colFile].empty(),
+                 RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]), RemovalNumber(cell[colStartPos]),
+                 RemovalNumber(cell[colEndPos])};
+  row.kept = !row.ticked && !cell[colRun].empty() && !cell[colFile].empty();
+  return row;
 }
 
 }  // namespace larkspire

@@ -510,6 +510,7 @@ class TOpenRow {
                  : m_marker == TRowStep::Marker::Pair ? UStringView(m_pair)
                                                       : UStringView(m_single);
     row.ticked = m_check == TCheck::On && !m_facts.path.empty();
+    row.kept = m_working != TWorkingForm::None && !m_facts.path.empty();
     row.startLine = m_noComment ? 0 : std::max(0, m_line);
     row.startPos = m_noComment ? 0 : std::max(0, m_pos);
     row.endLine = m_hasEnd ? std::max(0, m_endLine) : 0;

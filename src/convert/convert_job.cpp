@@ -83,7 +83,7 @@ bool TConvertJob::operator==(const TConvertJob& other) const {
          modified == other.modified && size == other.size && markers == other.markers && rows == other.rows;
 }
 
-void TJobList::Add(const TListedRow& row, int gridRow) {
+TConvertJob& TJobList::JobFor(const TListedRow& row, int gridRow) {
   // Rows of one file mostly stand together: the last job is asked first.
   std::size_t at = m_jobs.size() - 1;
   if (m_jobs.empty() || !SameText(row.path, m_jobs.back().path)) {
@@ -100,7 +100,11 @@ void TJobList::Add(const TListedRow& row, int gridRow) {
       job.gridRow = gridRow;
     }
   }
-  TConvertJob& job = m_jobs[at];
+  return m_jobs[at];
+}
+
+void TJobList::Add(const TListedRow& row, int gridRow) {
+  TConvertJob& job = JobFor(row, gridRow);
   auto known = std::ranges::find(job.markers, row.marker);
   if (known == job.markers.end()) known = job.markers.insert(known, UString(row.marker));
   const TConvertJob::TRow added{row.startLine, row.endLine, row.startPos, row.endPos,
@@ -117,8 +121,9 @@ std::vector<TConvertJob> JobsOfGrid(const TStringGrid& grid) {
   TJobList jobs;
   UStringView cell[kCheckListColumns];
   for (int row = 1; row < grid.RowCount(); ++row) {
-    if (!grid.CellEquals(colCheck, row, u"1") || grid.CellIsEmpty(colFile, row)) continue;
-    jobs.Add(ListedRowAt(grid, row, cell), row);
+    if (grid.CellIsEmpty(colFile, row)) continue;
+    if (grid.CellEquals(colCheck, row, u"1")) jobs.Add(ListedRowAt(grid, row, cell), row);
+    else if (!grid.CellIsEmpty(colRun, row)) jobs.Keep(ListedRowAt(grid, row, cell), row);
   }
   return std::move(jobs.Jobs());
 }

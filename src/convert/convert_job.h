@@ -93,10 +93,15 @@ class TJobList {
  public:
   // `row` is taken as ticked, whatever it says.
   void Add(const TListedRow& row, int gridRow = -1);
+  // `row`'s file has a job, though `row` is not cut: a file whose comments
+  // all do work is written all the same (with the cut options applied).
+  void Keep(const TListedRow& row, int gridRow = -1) { JobFor(row, gridRow); }
   std::vector<TConvertJob>& Jobs() { return m_jobs; }
   const std::vector<TConvertJob>& Jobs() const { return m_jobs; }
 
  private:
+  TConvertJob& JobFor(const TListedRow& row, int gridRow);
+
   std::vector<TConvertJob> m_jobs;
   // Where each file's job is, for rows that come back to a file.
   std::unordered_map<UString, std::size_t> m_index;

@@ -181,8 +181,14 @@ void TConvertStaging::Row(std::span<const TCellValue>, const TListedRow& row) {
   const UStringView path = row.path;
   if (path.empty()) return;
   if (m_listed.empty() || !SameText(path, m_listed.back())) m_listed.emplace_back(path);
-  if (!row.ticked) return;
   std::vector<TConvertJob>& jobs = Jobs();
+  if (!row.ticked) {
+    if (!row.kept) return;
+    m_jobs.Keep(row);
+    m_prepared.resize(jobs.size());
+    m_staging.resize(jobs.size());
+    return;
+  }
   if (!jobs.empty() && SameText(path, jobs.back().path)) {
     // A row after the file was cut: it is cut again, from its rows.
     TPreparedCut& prepared = m_prepared.back();

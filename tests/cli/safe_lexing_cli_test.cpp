@@ -84,6 +84,8 @@ TEST(SafeLexingCli, WorkingCommentsStayUnlessTheFlagSaysOtherwise) {
   } files[] = {
       {"a.rb", "# frozen_string_literal: true\n# note\nputs 'x' # say\n",
        "# frozen_string_literal: true\nputs 'x' \n", "puts 'x' \n"},
+      // Only a working comment: the file is written all the same.
+      {"m.rb", "# frozen_string_literal: true\n\nputs 1\n", "# frozen_string_literal: true\nputs 1\n", "puts 1\n"},
       {"page.xml", "<!--[if IE]><p>old</p><![endif]-->\n<!--#include virtual=\"f.html\" -->\n<!-- note -->\n<p>x</p>\n",
        "<!--[if IE]><p>old</p><![endif]-->\n<!--#include virtual=\"f.html\" -->\n<p>x</p>\n", "<p>x</p>\n"},
       {"b.js", "/*! lib v1 | MIT */\nimport(/* webpackChunkName: \"a\" */ './a'); // load\n",
@@ -109,9 +111,12 @@ TEST(SafeLexingCli, WorkingCommentsStayUnlessTheFlagSaysOtherwise) {
       << jsonl.out;
   EXPECT_NE(jsonl.out.find("\"ticked\":true,\"no_comments\":false,\"kept\":null}"), std::string::npos);
   ASSERT_EQ(RunCli(dir, {"convert", src, dir / "cut", "--remove-working-comments"}).status, 0);
+  // The same through the grid (a bulk flag that changes nothing here).
+  ASSERT_EQ(RunCli(dir, {"convert", src, dir / "grid", "--keep-japanese"}).status, 0);
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(ReadBytes(dir / "kept/" + f.name), f.kept);
+    EXPECT_EQ(ReadBytes(dir / "grid/" + f.name), f.kept);
     EXPECT_EQ(ReadBytes(dir / "cut/" + f.name), f.cut);
   }
   const std::string gcc = "gcc -c -Wimplicit-fallthrough -Werror -o /dev/null ";
