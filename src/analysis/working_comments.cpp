@@ -78,18 +78,18 @@ const TRule kRules[] = {
     {TWorkingForm::ServerSideInclude, u"サーバーサイドインクルード",
      [](const TLexicalProfile*, const std::string& comment, bool) {
        static const std::regex ssi(R"(^<!--#(include|echo|config|exec|fsize|flastmod|printenv|set|if|elif|else|endif)\b)");
-       return std::regex_search(comment, ssi);
+       return comment.starts_with("<!--#") && std::regex_search(comment, ssi);
      }},
     {TWorkingForm::KnockoutBinding, u"Knockout のバインディング",
      [](const TLexicalProfile*, const std::string& comment, bool) {
        static const std::regex ko(R"(^<!--\s*/?ko(\s|-->))");
-       return std::regex_search(comment, ko);
+       return comment.starts_with("<!--") && std::regex_search(comment, ko);
      }},
     {TWorkingForm::BundlerDirective, u"バンドラーの指示",
      [](const TLexicalProfile*, const std::string& comment, bool) {
+       if (comment.find("webpack") == std::string::npos) return comment.find("@vite-ignore") != std::string::npos;
        return Contains(comment, {"webpackChunkName", "webpackPrefetch", "webpackPreload", "webpackIgnore",
-                                 "webpackMode", "webpackInclude", "webpackExclude", "webpackExports",
-                                 "@vite-ignore"});
+                                 "webpackMode", "webpackInclude", "webpackExclude", "webpackExports"});
      }},
     {TWorkingForm::ConditionalCompilation, u"条件付きコンパイル",
      [](const TLexicalProfile*, const std::string& comment, bool) {
@@ -118,11 +118,26 @@ const TRule kRules[] = {
      }},
 };
 
+// Every form holds one of these clues (a new row adds its own), and most
+// comments none: one pass over the comment is cheaper than the rules.
+bool HasClue(UStringView comment) {
+  const auto at = [&](std::size_t i, std::u16string_view word) { return comment.substr(i, word.size()) == word; };
+  for (std::size_t i = 0; i < comment.size(); ++i) {
+    switch (comment[i]) {
+      case u'@': case u'!': case u'#': return true;
+      case u'w': if (at(i, u"webpack")) return true; break;
+      case u'S': if (at(i, u"SPDX")) return true; break;
+      case u'f': case u'F': if (at(i + 1, u"all") || at(i + 1, u"ALL")) return true; break;
+      default: break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 TWorkingForm WorkingFormOf(const TLexicalProfile* profile, UStringView comment, bool leading) {
-  // Most comments hold none of the characters every form needs.
-  if (comment.find_first_of(u"@!#[kwhHTtLlsSFf") == UStringView::npos) return TWorkingForm::None;
+  if (!HasClue(comment)) return TWorkingForm::None;
   const std::string text = Ascii(comment);
   for (const TRule& rule : kRules)
     if (rule.matches(profile, text, leading)) return rule.form;
