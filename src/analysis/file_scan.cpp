@@ -573,10 +573,11 @@ void SearchLines(TScanInput& input, const TMarkerSet& markers, TLexing lexing,
   input.lines = SplitLineViews(input.loaded->text);
   input.found.clear();
   input.spans.clear();
+  input.literalLines.clear();
   input.steps.clear();
   input.exclusions = std::move(exclusions);
   if (lexing) {
-    input.spans = LexComments(lexing, markers, input.lines);
+    input.spans = LexComments(lexing, markers, input.lines, &input.literalLines);
   } else {
     input.found.reserve(input.lines.size());
     for (const UStringView line : input.lines) input.found.push_back(FindMarkers(line, markers));

@@ -77,6 +77,7 @@ struct TScanInput {
   std::vector<UStringView> lines;
   std::vector<TMarkerPositions> found;
   std::vector<TCommentSpan> spans;
+  std::vector<TLineRange> literalLines;  // with a lexing: the lines inside literals
   // With excluded strings as well: the whole walk of the lines, done ahead
   // with those strings.
   std::shared_ptr<const std::vector<UString>> exclusions;

@@ -167,6 +167,12 @@ void TConvertStaging::FinishStaging() {
 
 namespace {
 
+// The comments the scan lexed, when it lexed: the cut then need not.
+std::optional<TCommentRemoval::TLexed> LexedOf(const TScanInput& input) {
+  if (!input.lexing || !input.markers) return std::nullopt;
+  return TCommentRemoval::TLexed{input.spans, input.literalLines};
+}
+
 // A file cut on a worker, with the job it was cut for.
 struct TAheadCut {
   TConvertJob job;
@@ -224,8 +230,8 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
   // Never stopped here: a stopped check takes nothing of it.
   // The check's own text: the convert run would read the same bytes and
   // normalise them by the same line-break name.
-  TCut cut = CutFile(jobs.Jobs()[0], input.loaded, input.lines, std::nullopt, {*input.markers, input.lexing}, m_options,
-                     [] { return true; });
+  TCut cut = CutFile(jobs.Jobs()[0], input.loaded, input.lines, LexedOf(input), {*input.markers, input.lexing},
+                     m_options, [] { return true; });
   if (!cut.bytes) return nullptr;
   return std::make_shared<TAheadCut>(TAheadCut{std::move(jobs.Jobs()[0]), std::move(*cut.bytes)});
 }
@@ -244,7 +250,7 @@ void TConvertStaging::EndFile(const UString& path, TScanInput& input) {
     prepared.bytes = std::move(ahead->bytes);
   } else {
     if (!m_writer.joinable() && m_held + input.loaded->rawBytes.size() > m_budget) return;
-    prepared.bytes = CutFile(job, input.loaded, input.lines, std::nullopt, reading, m_options,
+    prepared.bytes = CutFile(job, input.loaded, input.lines, LexedOf(input), reading, m_options,
                              [this] { return m_form.abortFlag == 0; })
                          .bytes;
     if (!prepared.bytes) return;
