@@ -71,14 +71,14 @@ constexpr std::array<const TOptionSpec*, 24> kConvertOptions = {
     &kOptKeepJapaneseLineStart, &kOptKeepSeparated, &kOptKeepBlankLines, &kOptTrimLeading, &kOptJoinLines,
     &kOptList, &kOptCopyOthers};
 
-// The check run (into `staging` when given), or the list of --list in its
-// place; false when the convert run must not follow.
-bool MakeList(TCliSession& session, const TParsedArgs& args, TConvertStaging* staging) {
+// The check run, or the list of --list in its place, followed by
+// `staging`; false when the convert run must not follow.
+bool MakeList(TCliSession& session, const TParsedArgs& args, TConvertStaging& staging) {
   const std::string* list = args.Value(kOptList.name);
-  if (!list) return staging ? session.RunCheck(*staging) : session.Run(&TForm1::BitBtn3Click);
+  if (!list) return session.RunCheck(staging);
   bool loaded = false;
   TForm1& form = session.Form();
-  const bool ok = RunHandler(session.Host(), [&] { loaded = LoadCheckListFile(form, *list); });
+  const bool ok = RunHandler(session.Host(), [&] { loaded = LoadCheckListFile(form, *list, &staging); });
   session.Host().Finish();
   return ok && loaded;
 }
@@ -114,7 +114,7 @@ void PrintCopiedOthers(const TForm1& form) {
 
 // The convert run once the list is made: the bulk boxes clicked as a user
 // would, the rest set quietly. False when an error escaped it.
-bool ConvertAfterList(TCliSession& session, const TCommonOptions& options, const TParsedArgs& args, TConvertStaging* staging,
+bool ConvertAfterList(TCliSession& session, const TCommonOptions& options, const TParsedArgs& args, TConvertStaging& staging,
                       TConvertResult& result) {
   TForm1& form = session.Form();
   for (const TBulkFlag& flag : kBulkFlags) {
@@ -122,7 +122,7 @@ bool ConvertAfterList(TCliSession& session, const TCommonOptions& options, const
   }
   SetStateFlags(form, args);
   const bool ok =
-      RunHandler(session.Host(), [&] { result = staging ? ConvertStaged(form, *staging) : ConvertRun(form); });
+      RunHandler(session.Host(), [&] { result = ConvertStaged(form, staging); });
   session.Host().Finish();
   if (!options.verbose) PrintCopiedOthers(form);
   return ok;
@@ -155,7 +155,7 @@ int ConvertStreamingList(TCliSession& session, const TCommonOptions& options, co
         const bool listed = stream.Close();
         refused = !CsvTargetAllowed(form, options.csv, error, &stream.ListedFiles());
         if (refused) return false;
-        converted = ConvertAfterList(session, options, args, &staging, result);
+        converted = ConvertAfterList(session, options, args, staging, result);
         // Stopped by a signal: the list does not replace the file.
         return converted && listed && !TerminalHost::Interrupted();
       },
@@ -190,30 +190,26 @@ int RunConvertCommand(const TParsedArgs& parsed) {
   // No copy of the run lands on the list it writes or reads.
   if (options.csv) form.runLists.push_back(*options.csv);
   if (const std::string* list = args.Value(kOptList.name)) form.runLists.push_back(*list);
-  // A convert that follows its check at once cuts the files during the
-  // check, unless it converts by a list saved before.
-  std::optional<TConvertStaging> staging;
-  if (!args.Value(kOptList.name)) {
-    // These boxes shape the cut, which then happens during the check; the
-    // check itself reads none of them.
-    SetStateFlags(form, args);
-    staging.emplace(form);
-    staging->StageOnDisk();
-    // A list nothing marks after the check is written as the rows come.
-    if (options.csv && !BulkMarking(args) && CsvStreams(options))
-      return ConvertStreamingList(session, options, args, *staging);
-    // Else the grid holds it: it is written (--csv) or marked by the bulk
-    // flags after the check, and the files cut during the check are taken
-    // for the jobs the marking left as they were.
-    if (options.csv || BulkMarking(args)) staging->LeaveRowsInGrid();
-  }
-  if (!MakeList(session, args, staging ? &*staging : nullptr)) return FinishRun(session, options, false);
+  // A convert that follows its check (or the scan of its --list) at once
+  // cuts the files while that run holds their text. These boxes shape the
+  // cut; the check itself reads none of them.
+  SetStateFlags(form, args);
+  TConvertStaging staging(form);
+  staging.StageOnDisk();
+  // A list nothing marks after the check is written as the rows come.
+  if (!args.Value(kOptList.name) && options.csv && !BulkMarking(args) && CsvStreams(options))
+    return ConvertStreamingList(session, options, args, staging);
+  // Else the grid holds it: a list loaded, written (--csv) or marked by the
+  // bulk flags after the check; the files cut during the check are taken
+  // for the jobs the marking left as they were.
+  if (args.Value(kOptList.name) || options.csv || BulkMarking(args)) staging.LeaveRowsInGrid();
+  if (!MakeList(session, args, staging)) return FinishRun(session, options, false);
   if (form.abortFlag != 0 || session.Host().ErrorCount() > 0) return FinishRun(session, options, false);
   // The list's place is checked before the run's first write.
   if (!CsvTargetAllowed(form, options.csv, error)) return RunError(error);
 
   TConvertResult result = TConvertResult::Failed;
-  const bool ok = ConvertAfterList(session, options, args, staging ? &*staging : nullptr, result);
+  const bool ok = ConvertAfterList(session, options, args, staging, result);
   if (!ok) return FinishRun(session, options, false);
   if (options.csv && !WriteCsvOutput(form.StringGrid1, options.csv, error)) return RunError(error);
   return FinishConvert(session, options, result);

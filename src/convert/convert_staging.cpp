@@ -212,6 +212,9 @@ void TConvertStaging::Row(std::span<const TCellValue>, const TListedRow& row) {
 }
 
 bool TConvertStaging::RowOpen() const {
+  // Only a check run leaves a row unfinished in the grid; a list's scan
+  // hands over whole rows and leaves the grid as it was.
+  if (!m_form.RunInProgress()) return false;
   const TStringGrid& grid = m_form.StringGrid1;
   return grid.RowCount() > 1 && !grid.RowIsBlank(grid.RowCount() - 1);
 }
@@ -242,8 +245,6 @@ void TConvertStaging::EndFile(const UString& path, TScanInput& input) {
   TPreparedCut& prepared = m_prepared.back();
   // Only a file whose rows are all in: a row left open may still grow.
   if (prepared.Made() || m_staging.back() || !SameText(job.path, path) || RowOpen() || job.Copies() > 0) return;
-  const auto checked = m_form.checkedFiles.find(path);
-  if (checked == m_form.checkedFiles.end()) return;
   // The scan's own markers: the file's, looked up when it began.
   const TReading reading{input.markers ? *input.markers : LanguageLookupFor(m_form, path), input.lexing};
   if (const auto ahead = std::static_pointer_cast<TAheadCut>(std::move(input.followed)); ahead && ahead->job == job) {
@@ -255,8 +256,9 @@ void TConvertStaging::EndFile(const UString& path, TScanInput& input) {
                          .bytes;
     if (!prepared.bytes) return;
   }
-  prepared.stamp = checked->second.stamp;
-  prepared.contentHash = checked->second.contentHash;
+  // What the check (or the list's scan) took the file for.
+  prepared.stamp = input.stamp;
+  prepared.contentHash = input.contentHash;
   prepared.reading = reading;
   prepared.options = m_options;
   if (m_writer.joinable()) {

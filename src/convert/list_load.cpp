@@ -199,7 +199,7 @@ UString RowsMismatch(const TStringGrid& read, const TListedFile& file, const TSc
 
 }  // namespace
 
-bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
+bool LoadCheckListFile(TForm1Controls& form, const std::string& path, TCheckSink* follower) {
   if (form.RunInProgress()) return false;
   const UString pathText = PathToText(path);
   std::string bytes;
@@ -242,7 +242,7 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
   requests.reserve(files.size());
   for (const TListedFile& file : files) {
     const TReading reading = ReadingFor(form, file.path, form.SafeLexing());
-    requests.push_back({TextToPath(file.path), reading.markers, reading.lexing, exclusions, nullptr});
+    requests.push_back({TextToPath(file.path), reading.markers, reading.lexing, exclusions, follower});
   }
   TScanPrefetcher prefetcher(std::move(requests), std::max<std::size_t>(16, 4 * std::size_t{workers}), workers);
   std::unordered_map<UString, TCheckedFile> checked;
@@ -252,7 +252,7 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
       form.Log(msg::kAborted);
       return false;
     }
-    const TScanInput input = prefetcher.Take(TextToPath(file.path));
+    TScanInput input = prefetcher.Take(TextToPath(file.path));
     const FileStamp& stamp = input.stamp;
     const TListedStamp now(stamp);
     for (const int row : file.rows) {
@@ -262,8 +262,16 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path) {
     int line = 0;
     if (const UString reason = RowsMismatch(read, file, input, line); !reason.empty())
       return Refuse(form, FormatMessage(msg::kListRowNotInFile, {pathText, IntToStr(line), UString(file.path), reason}));
-    checked[UString(file.path)] = {stamp, input.contentHash};
+    const UString filePath(file.path);
+    checked[filePath] = {stamp, input.contentHash};
+    if (follower) {
+      follower->BeginFile(filePath);
+      UStringView cell[kCheckListColumns];
+      for (const int row : file.rows) follower->Row({}, ListedRowAt(read, row, cell));
+      follower->EndFile(filePath, input);
+    }
   }
+  if (follower) follower->Finish(true);
 
   // The header stays the window's, and an empty list leaves row 1's number
   // as emptying the list does.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "analysis/check_sink.h"
 #include "forms/main_form.h"
 
 namespace larkspire {
@@ -21,6 +22,9 @@ namespace larkspire {
 // that, on workers, and what was read becomes form.checkedFiles.
 // Does nothing while a run is in progress. True when loaded: the marks
 // are the list's, the reading of the rows the current SafeLexing().
-bool LoadCheckListFile(TForm1Controls& form, const std::string& path);
+// `follower`, when given, follows the scan as it follows a check run: each
+// file that passes, with the list's rows, as one file of a check (so the
+// staging cuts the files while their text is in hand).
+bool LoadCheckListFile(TForm1Controls& form, const std::string& path, TCheckSink* follower = nullptr);
 
 }  // namespace larkspire

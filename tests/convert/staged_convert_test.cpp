@@ -13,6 +13,7 @@
 #include "analysis/check_list_csv.h"
 #include "convert/convert_run.h"
 #include "convert/convert_staging.h"
+#include "convert/list_load.h"
 #include "forms/messages.h"
 #include "convert_test_support.h"
 
@@ -156,6 +157,61 @@ TEST_P(StagedConvert, WithTheRowsLeftInTheGridTheRunTakesTheCutsOfJobsStillTheSa
     const std::string list = CheckListCsv(form.StringGrid1);
     ExpectSame(Take(Staged(marked ? untick : std::function<void()>(), kStagedBytesBudget, true)), held);
     EXPECT_EQ(CheckListCsv(form.StringGrid1), list);
+  }
+}
+
+// A list saved by a check, edited as a spreadsheet would (a row unticked,
+// the rows in another order), then loaded: its scan cuts the files the
+// run then places, and the run writes what a run over the loaded list
+// writes, also when the boxes change between the load and the run.
+TEST_P(StagedConvert, AListLoadedForTheRunIsCutDuringItsScanAsTheRunWouldCutIt) {
+  form.BitBtn3.Click();
+  TStringGrid& grid = form.StringGrid1;
+  int unticked = 0;
+  for (int row = 1; row < grid.RowCount() && !unticked; ++row)
+    if (grid.CellView(colFile, row).ends_with(u"/b.c") && grid.CellView(colMarker, row) == u"//") unticked = row;
+  ASSERT_GT(unticked, 0);
+  grid.SetCell(colCheck, unticked, u"0");
+  const std::string csv = CheckListCsv(grid);
+  // The header, then the rows last to first, then the empty last row.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find('\n', at) + 1;
+    lines.push_back(csv.substr(at, end - at));
+    at = end;
+  }
+  ASSERT_TRUE(lines.back().starts_with("\"\",\"\","));
+  std::string edited = lines.front();
+  for (std::size_t i = lines.size() - 2; i > 0; --i) edited += lines[i];
+  edited += lines.back();
+  const std::string list = dir / "list.csv";
+  WriteBytes(list, edited);
+
+  const auto tick = [this] { form.CheckBox11.SetChecked(true); };
+  for (const bool boxesChanged : {false, true}) {
+    SCOPED_TRACE(boxesChanged);
+    form.CheckBox11.SetChecked(false);
+    ASSERT_TRUE(LoadCheckListFile(form, list)) << ToUtf8(rig.BoxTexts().empty() ? UString() : rig.BoxTexts().back());
+    if (boxesChanged) tick();
+    form.Memo1.Clear();
+    const Outcome held = Take(ConvertRun(form));
+    ASSERT_EQ(held.result, TConvertResult::Finished);
+    EXPECT_NE(held.written.at("dst/b.c").find("// note"), std::string::npos) << "the unticked row stays";
+    for (const std::size_t budget : {kStagedBytesBudget, std::size_t{200}}) {
+      SCOPED_TRACE(budget);
+      form.CheckBox11.SetChecked(false);
+      TConvertResult result = TConvertResult::NotStarted;
+      {
+        TConvertStaging staging(form, budget, std::get<2>(GetParam()) ? 0 : SIZE_MAX);
+        if (OnDisk()) staging.StageOnDisk();
+        staging.LeaveRowsInGrid();
+        ASSERT_TRUE(LoadCheckListFile(form, list, &staging));
+        if (boxesChanged) tick();
+        form.Memo1.Clear();
+        result = ConvertStaged(form, staging);
+      }
+      ExpectSame(Take(result), held);
+    }
   }
 }
 
