@@ -66,8 +66,8 @@ TListedRow ListedRowOf(std::span<const UStringView> cell) {
   TListedRow row{cell[colFile],      cell[colEncoding], cell[colLineBreak], cell[colEof],
                  cell[colModified],  cell[colSize],     cell[colMarker],    cell[colCheck] == u"1" && !cell[colFile].empty(),
                  RemovalNumber(cell[colStartLine]), RemovalNumber(cell[colEndLine]), RemovalNumber(cell[colStartPos]),
-                 RemovalNumber(cell[colEndPos])};
-  row.kept = !row.ticked && !cell[colRun].empty() && !cell[colFile].empty();
+                 RemovalNumber(cell[colEndPos]), {}};
+  if (!row.ticked && !cell[colFile].empty()) row.kept = cell[colRun];
   return row;
 }
 

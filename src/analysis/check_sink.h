@@ -20,9 +20,9 @@ struct TListedRow {
   UStringView path, encoding, lineBreak, eof, modified, size, marker;
   bool ticked = false;
   int startLine = 0, endLine = 0, startPos = 0, endPos = 0;
-  // Left unticked as a comment that does work: its file is still written,
-  // with this comment in it.
-  bool kept = false;
+  // Why the row is left unticked as a comment that does work (empty when
+  // it is not): its file is still written, with this comment in it.
+  UStringView kept;
 };
 
 // The same row read from its cells (a cell the row lacks reads as empty),

@@ -510,7 +510,7 @@ class TOpenRow {
                  : m_marker == TRowStep::Marker::Pair ? UStringView(m_pair)
                                                       : UStringView(m_single);
     row.ticked = m_check == TCheck::On && !m_facts.path.empty();
-    row.kept = m_working != TWorkingForm::None && !m_facts.path.empty();
+    if (m_working != TWorkingForm::None && !m_facts.path.empty()) row.kept = WorkingReason(m_working);
     row.startLine = m_noComment ? 0 : std::max(0, m_line);
     row.startPos = m_noComment ? 0 : std::max(0, m_pos);
     row.endLine = m_hasEnd ? std::max(0, m_endLine) : 0;
@@ -637,7 +637,8 @@ TFileFacts FactsOf(const UString& pathText, const TScanInput& input) {
 
 }  // namespace
 
-bool RowsOfWalk(const TScanInput& input, const std::function<void(const TListedRow&)>& row) {
+bool RowsOfWalk(const TScanInput& input, const std::function<void(const TListedRow&)>& row,
+                const TLexicalProfile* keepWorkingOf) {
   if (!input.loaded || !input.markers) return false;
   const TFileFacts facts = FactsOf(PathToText(input.path), input);
   // An empty list of the worker's own, kept from file to file.
@@ -646,6 +647,7 @@ bool RowsOfWalk(const TScanInput& input, const std::function<void(const TListedR
   grid.ClearCells(1, 2, 0);
   const TOpenRow::TRowSink handRow = [&row](std::span<const TCellValue>, const TListedRow& listed) { row(listed); };
   TOpenRow open(grid, facts, *input.markers, &handRow, false, false);
+  if (keepWorkingOf) open.KeepWorking(input.lines, keepWorkingOf, input.markers->blockEnd);
   for (const TRowStep& step : input.steps) open.Apply(step);
   open.Flush();
   return grid.RowIsBlank(grid.RowCount() - 1);

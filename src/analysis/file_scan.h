@@ -89,7 +89,10 @@ struct TScanInput {
 // The rows that the walk done ahead (input.steps) puts into an empty list,
 // each handed to `row` as numbers and names. False when the walk left its
 // last row unfinished: then the rows are not all there.
-bool RowsOfWalk(const TScanInput& input, const std::function<void(const TListedRow&)>& row);
+// With `keepWorkingOf`, the working comments of that language are left
+// unticked and kept, as the check keeps them.
+bool RowsOfWalk(const TScanInput& input, const std::function<void(const TListedRow&)>& row,
+                const TLexicalProfile* keepWorkingOf = nullptr);
 
 TScanInput GatherScanInput(const std::string& path, const TMarkerSet* markers = nullptr, TLexing lexing = {},
                            std::shared_ptr<const std::vector<UString>> exclusions = nullptr,

@@ -25,7 +25,7 @@ constexpr std::size_t kWakeBytes = std::size_t{256} << 10;
 TConvertStaging::TConvertStaging(TForm1Controls& form, std::size_t byteBudget, std::size_t cutAheadLead)
     : m_form(form), m_layout(RunLayoutOf({form.Edit1.Text(), form.Edit2.Text()}, false)),
       m_gate(m_layout, std::span<const UString>()), m_options(CutOptionsOf(form)), m_budget(byteBudget),
-      m_cutAheadLead(cutAheadLead) {}
+      m_cutAheadLead(cutAheadLead), m_keepWorking(form.KeepWorkingComments()) {}
 
 TConvertStaging::~TConvertStaging() {
   FinishStaging();
@@ -189,7 +189,7 @@ void TConvertStaging::Row(std::span<const TCellValue>, const TListedRow& row) {
   if (m_listed.empty() || !SameText(path, m_listed.back())) m_listed.emplace_back(path);
   std::vector<TConvertJob>& jobs = Jobs();
   if (!row.ticked) {
-    if (!row.kept) return;
+    if (row.kept.empty()) return;
     m_jobs.Keep(row);
     m_prepared.resize(jobs.size());
     m_staging.resize(jobs.size());
@@ -226,9 +226,15 @@ std::shared_ptr<void> TConvertStaging::Ahead(const TScanInput& input) const {
                            m_listedFiles.load(std::memory_order_relaxed);
   if (lead < m_cutAheadLead || !input.loaded || !input.markers) return nullptr;
   TJobList jobs;
-  const bool whole = RowsOfWalk(input, [&jobs](const TListedRow& row) {
-    if (row.ticked) jobs.Add(row);
-  });
+  // The rows as the check ticks them, working comments kept (with the
+  // language's profile, which only safe lexing hands the worker).
+  const bool whole = RowsOfWalk(
+      input,
+      [&jobs](const TListedRow& row) {
+        if (row.ticked) jobs.Add(row);
+        else if (!row.kept.empty()) jobs.Keep(row);
+      },
+      m_keepWorking ? input.lexing.profile : nullptr);
   if (!whole || jobs.Jobs().size() != 1 || jobs.Jobs()[0].Copies() > 0) return nullptr;
   // Never stopped here: a stopped check takes nothing of it.
   // The check's own text: the convert run would read the same bytes and

@@ -122,6 +122,7 @@ class TConvertStaging final : public TCheckSink {
   TCutOptions m_options;
   std::size_t m_budget;
   std::size_t m_cutAheadLead;
+  const bool m_keepWorking;  // the check keeps working comments
   std::size_t m_held = 0;
   bool m_leaveRows = false;
   TJobList m_jobs;

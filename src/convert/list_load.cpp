@@ -96,7 +96,7 @@ struct TPlace {
 // that names each (0 for none yet).
 class TFoundPlaces {
  public:
-  void Add(const TListedRow& row) { m_places.push_back({PlaceOf(row), 0}); }
+  void Add(const TListedRow& row) { m_places.push_back({PlaceOf(row), 0, row.kept}); }
   // The comment `row` names: its index, or nullopt. Rows in the file's
   // order are matched one after the other; others are looked up.
   std::optional<std::size_t> Find(const TListedRow& row) {
@@ -115,6 +115,8 @@ class TFoundPlaces {
     return *at;
   }
   int& ListRow(std::size_t index) { return m_places[index].row; }
+  // Why the check keeps the comment unticked (empty: it does not).
+  UStringView Kept(std::size_t index) const { return m_places[index].kept; }
 
  private:
   TPlace PlaceOf(const TListedRow& row) {
@@ -126,6 +128,7 @@ class TFoundPlaces {
   struct TFound {
     TPlace place;
     int row;
+    UStringView kept;  // a reason of the working-comment table
   };
   std::vector<UString> m_markers;
   std::vector<TFound> m_places;
@@ -156,8 +159,11 @@ std::vector<TListedFile> ListedFilesOf(const TStringGrid& read, int rowCount) {
 // Why the listed rows of `file` are not those of the file as the check
 // reads it now (`input`, walked with the list's reading); empty when every
 // row is a comment found there, with the file's names; else `line` is the
-// list line at fault.
-UString RowsMismatch(const TStringGrid& read, const TListedFile& file, const TScanInput& input, int& line) {
+// list line at fault. With `keepWorkingOf`, each unticked row that the
+// check keeps as a working comment goes to `kept` with its reason (a list
+// saved to CSV does not carry it).
+UString RowsMismatch(const TStringGrid& read, const TListedFile& file, const TScanInput& input,
+                     const TLexicalProfile* keepWorkingOf, std::vector<std::pair<int, UStringView>>& kept, int& line) {
   namespace msg = messages;
   line = file.rows.front() + 1;
   if (!input.loaded || !input.markers || input.loaded->rawBytes.empty()) {
@@ -169,15 +175,18 @@ UString RowsMismatch(const TStringGrid& read, const TListedFile& file, const TSc
   TFoundPlaces found;
   UString encoding, lineBreak, eof;
   bool first = true;
-  const bool whole = RowsOfWalk(input, [&](const TListedRow& row) {
-    if (first) {
-      first = false;
-      encoding.assign(row.encoding);
-      lineBreak.assign(row.lineBreak);
-      eof.assign(row.eof);
-    }
-    found.Add(row);
-  });
+  const bool whole = RowsOfWalk(
+      input,
+      [&](const TListedRow& row) {
+        if (first) {
+          first = false;
+          encoding.assign(row.encoding);
+          lineBreak.assign(row.lineBreak);
+          eof.assign(row.eof);
+        }
+        found.Add(row);
+      },
+      keepWorkingOf);
   if (!whole) return FormatMessage(msg::kListNotScannable, {UString(msg::kAborted)});
   UStringView cell[kCheckListColumns];
   for (const int row : file.rows) {
@@ -193,6 +202,7 @@ UString RowsMismatch(const TStringGrid& read, const TListedFile& file, const TSc
     if (!place) return msg::kListNoSuchComment;
     if (found.ListRow(*place) != 0) return msg::kListRowTwice;
     found.ListRow(*place) = row;
+    if (!listed.ticked && !found.Kept(*place).empty()) kept.emplace_back(row, found.Kept(*place));
   }
   return {};
 }
@@ -246,6 +256,9 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path, TCheckSink
   }
   TScanPrefetcher prefetcher(std::move(requests), std::max<std::size_t>(16, 4 * std::size_t{workers}), workers);
   std::unordered_map<UString, TCheckedFile> checked;
+  // Each unticked row the check keeps as a working comment, with why: set
+  // once every file is through (a write may move the cells viewed above).
+  std::vector<std::pair<int, UStringView>> kept, keptRows;
   for (const TListedFile& file : files) {
     form.host.ProcessMessages();
     if (form.abortFlag != 0) {
@@ -260,18 +273,28 @@ bool LoadCheckListFile(TForm1Controls& form, const std::string& path, TCheckSink
         return Refuse(form, FormatMessage(msg::kListStale, {UString(file.path), now.time, now.size}));
     }
     int line = 0;
-    if (const UString reason = RowsMismatch(read, file, input, line); !reason.empty())
+    kept.clear();
+    const TLexicalProfile* keepWorkingOf =
+        form.KeepWorkingComments() ? SafeLexingFor(form, file.path).profile : nullptr;
+    if (const UString reason = RowsMismatch(read, file, input, keepWorkingOf, kept, line); !reason.empty())
       return Refuse(form, FormatMessage(msg::kListRowNotInFile, {pathText, IntToStr(line), UString(file.path), reason}));
+    keptRows.insert(keptRows.end(), kept.begin(), kept.end());
     const UString filePath(file.path);
     checked[filePath] = {stamp, input.contentHash};
     if (follower) {
       follower->BeginFile(filePath);
       UStringView cell[kCheckListColumns];
-      for (const int row : file.rows) follower->Row({}, ListedRowAt(read, row, cell));
+      auto keptRow = kept.begin();
+      for (const int row : file.rows) {
+        TListedRow listed = ListedRowAt(read, row, cell);
+        if (keptRow != kept.end() && keptRow->first == row) listed.kept = (keptRow++)->second;
+        follower->Row({}, listed);
+      }
       follower->EndFile(filePath, input);
     }
   }
   if (follower) follower->Finish(true);
+  for (const auto& [row, why] : keptRows) read.SetCell(colRun, row, why);
 
   // The header stays the window's, and an empty list leaves row 1's number
   // as emptying the list does.
