@@ -605,15 +605,8 @@ void ApplyRowSteps(TForm1Controls& form, TCheckSink* sink, const TFileFacts& fac
   }
   open.Flush();
   // One line per file names what was kept and why.
-  UString reasons;
   int kept = 0;
-  for (std::size_t f = 0; f < kWorkingForms; ++f) {
-    const int count = open.Kept()[f];
-    if (count == 0) continue;
-    kept += count;
-    if (!reasons.empty()) reasons += u"、";
-    reasons += UString(WorkingReason(static_cast<TWorkingForm>(f))) + u" " + IntToStr(count);
-  }
+  const UString reasons = WorkingSummary(open.Kept(), kept);
   if (kept > 0) form.Log(FormatMessage(msg::kWorkingKept, {facts.path, IntToStr(kept), reasons}));
 }
 

@@ -150,4 +150,23 @@ UStringView WorkingReason(TWorkingForm form) {
   return {};
 }
 
+TWorkingForm WorkingFormOfReason(UStringView reason) {
+  for (const TRule& rule : kRules)
+    if (reason == rule.reason) return rule.form;
+  return TWorkingForm::None;
+}
+
+UString WorkingSummary(const std::array<int, kWorkingForms>& counts, int& total) {
+  UString reasons;
+  total = 0;
+  for (std::size_t f = 1; f < kWorkingForms; ++f) {
+    const int count = counts[f];
+    if (count == 0) continue;
+    total += count;
+    if (!reasons.empty()) reasons += u"、";
+    reasons += UString(WorkingReason(static_cast<TWorkingForm>(f))) + u" " + IntToStr(count);
+  }
+  return reasons;
+}
+
 }  // namespace larkspire

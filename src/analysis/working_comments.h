@@ -5,6 +5,7 @@
 // unticked unless the user turns the rule off. Which comments count is
 // the table in working_comments.cpp: a form is a row there.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -35,5 +36,10 @@ inline constexpr std::size_t kWorkingForms = static_cast<std::size_t>(TWorkingFo
 TWorkingForm WorkingFormOf(const TLexicalProfile* profile, UStringView comment, bool leading);
 // Why such a comment is kept, in the window's words.
 UStringView WorkingReason(TWorkingForm form);
+// The form whose reason is `reason` (None for any other text).
+TWorkingForm WorkingFormOfReason(UStringView reason);
+// How many comments of each form were kept, for a log line: the reasons
+// in table order, each with its count ("ライセンス表記 2、…"); and the total.
+UString WorkingSummary(const std::array<int, kWorkingForms>& counts, int& total);
 
 }  // namespace larkspire

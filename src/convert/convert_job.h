@@ -4,6 +4,7 @@
 // check's stream) to the one delivery that puts the file in place. See
 // docs/design.md for the pipeline and its words.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "analysis/check_sink.h"
 #include "analysis/lexer.h"
+#include "analysis/working_comments.h"
 #include "convert/removal.h"
 #include "forms/main_form.h"
 #include "platform/files.h"
@@ -62,6 +64,9 @@ struct TConvertJob {
   // The grid row of its first ticked row; -1 for a job from the check's
   // stream.
   int gridRow = -1;
+  // How many unticked rows of each form it keeps as working comments (for
+  // the log; the cut does not read them).
+  std::array<int, kWorkingForms> kept{};
 
   TRemovalRow Removal(const TRow& row) const {
     return {row.startLine, row.endLine, row.startPos, row.endPos, markers[row.marker]};
@@ -95,7 +100,9 @@ class TJobList {
   void Add(const TListedRow& row, int gridRow = -1);
   // `row`'s file has a job, though `row` is not cut: a file whose comments
   // all do work is written all the same (with the cut options applied).
-  void Keep(const TListedRow& row, int gridRow = -1) { JobFor(row, gridRow); }
+  void Keep(const TListedRow& row, int gridRow = -1) {
+    ++JobFor(row, gridRow).kept[static_cast<std::size_t>(WorkingFormOfReason(row.kept))];
+  }
   std::vector<TConvertJob>& Jobs() { return m_jobs; }
   const std::vector<TConvertJob>& Jobs() const { return m_jobs; }
 

@@ -186,6 +186,9 @@ class TConvertRun {
   // The file's text: read ahead when the worker read this very file, else
   // read now. nullopt after the failure's message.
   std::optional<TReadFile> ReadListedFile(const TConvertJob& job, const FileStamp& stamp, const TReading& reading);
+  // The log line of a job put in place, and which working comments it
+  // kept.
+  void LogSaved(const TConvertJob& job);
   // Copies the job's file unchanged, logged once per row that asks for it.
   bool CopyUnchanged(const TConvertJob& job);
   TConvertResult AbortEnd();
@@ -220,7 +223,7 @@ class TConvertRun {
   // The last job's bytes, put in place once the next job's file is found
   // (or the list has ended).
   std::optional<TPreparedCut> m_waiting;
-  UString m_waitingPath;
+  const TConvertJob* m_waitingJob = nullptr;
   // How the run ended when a step answered false.
   TConvertResult m_ended = TConvertResult::Failed;
 };
@@ -401,8 +404,15 @@ bool TConvertRun::Deliver(std::size_t index) {
                                kNoStagedFolder, std::move(cut.removal)};
     }
   }
-  m_waitingPath = path;
+  m_waitingJob = &job;
   return true;
+}
+
+void TConvertRun::LogSaved(const TConvertJob& job) {
+  m_form.Log(FormatMessage(msg::kSaved, {job.path}));
+  int kept = 0;
+  const UString reasons = WorkingSummary(job.kept, kept);
+  if (kept > 0) m_form.Log(FormatMessage(msg::kWorkingLeft, {job.path, IntToStr(kept), reasons}));
 }
 
 bool TConvertRun::PlaceWaiting() {
@@ -413,11 +423,11 @@ bool TConvertRun::PlaceWaiting() {
     return false;
   }
   TIoError error;
-  if (!SaveConvertedFile(m_form, Gate(), m_waitingPath, m_waiting->bytes, m_waiting->staged, &error)) {
-    ReportFailure(msg::kSaveFailed, m_waitingPath, error, true);
+  if (!SaveConvertedFile(m_form, Gate(), m_waitingJob->path, m_waiting->bytes, m_waiting->staged, &error)) {
+    ReportFailure(msg::kSaveFailed, m_waitingJob->path, error, true);
     return false;
   }
-  m_form.Log(FormatMessage(msg::kSaved, {m_waitingPath}));
+  LogSaved(*m_waitingJob);
   m_waiting.reset();
   return true;
 }
@@ -469,7 +479,7 @@ std::optional<std::size_t> TConvertRun::PlaceStagedFolder(std::size_t first) {
   for (std::size_t i = first; i < end; ++i) {
     m_form.Progress.SetFile(m_filesStarted++, m_jobs[i].path);
     m_form.Memo3.Clear();
-    m_form.Log(FormatMessage(msg::kSaved, {m_jobs[i].path}));
+    LogSaved(m_jobs[i]);
     m_prepared[i].staged.clear();
     m_form.host.ProcessMessages();
   }

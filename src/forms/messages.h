@@ -71,6 +71,8 @@ inline constexpr char16_t kDestinationBusy[] = u"%s \n保存先フォルダは�
 // A file's comments that do work, left unticked: the file, how many, and
 // the reasons with their counts.
 inline constexpr char16_t kWorkingKept[] = u"%s 動作に必要なコメント %s 個のチェックを外しました (%s)。";
+// The convert log's line for a file written with working comments left in.
+inline constexpr char16_t kWorkingLeft[] = u"%s 動作に必要なコメント %s 個を残しました (%s)。";
 inline constexpr char16_t kLeftoverRemoved[] = u"%s 前の変換が中断して残したものを削除しました。";
 inline constexpr char16_t kTargetNotWritten[] =
     u"%s \n保存先 %s は変換で保存したファイルではなく読込元フォルダのファイルのため、上書きできません。\n保存先フォルダを確認してください。";

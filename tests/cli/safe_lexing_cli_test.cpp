@@ -100,7 +100,12 @@ TEST(SafeLexingCli, WorkingCommentsStayUnlessTheFlagSaysOtherwise) {
   TempDir dir;
   const std::string src = dir / "src";
   for (const auto& f : files) WriteBytes(src + "/" + f.name, f.source);
-  ASSERT_EQ(RunCli(dir, {"convert", src, dir / "kept"}).status, 0);
+  const Result converted = RunCli(dir, {"convert", src, dir / "kept", "--verbose"});
+  ASSERT_EQ(converted.status, 0);
+  // The convert log names them once per file.
+  EXPECT_NE(converted.err.find(src + "/a.rb 動作に必要なコメント 1 個を残しました (Ruby のマジックコメント 1)。"),
+            std::string::npos)
+      << converted.err;
   const Result r = RunCli(dir, {"check", src, "--verbose", "--csv", dir / "list.csv"});
   EXPECT_NE(r.err.find("動作に必要なコメント"), std::string::npos) << r.err;
   // The CSV keeps its columns: "実行" stays empty, the mark says "".
@@ -111,12 +116,22 @@ TEST(SafeLexingCli, WorkingCommentsStayUnlessTheFlagSaysOtherwise) {
       << jsonl.out;
   EXPECT_NE(jsonl.out.find("\"ticked\":true,\"no_comments\":false,\"kept\":null}"), std::string::npos);
   ASSERT_EQ(RunCli(dir, {"convert", src, dir / "cut", "--remove-working-comments"}).status, 0);
-  // The same through the grid (a bulk flag that changes nothing here).
+  // The same through the grid (a bulk flag that changes nothing here),
+  // and by the lists saved before: they do not carry why a row is
+  // unticked, the list's scan finds it again.
   ASSERT_EQ(RunCli(dir, {"convert", src, dir / "grid", "--keep-japanese"}).status, 0);
+  WriteBytes(dir / "list.jsonl", jsonl.out);
+  for (const char* list : {"list.csv", "list.jsonl"}) {
+    const Result listed = RunCli(dir, {"convert", src, dir / list + ".out", "--list", dir / list, "--verbose"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.err.find(src + "/m.rb 動作に必要なコメント 1 個を残しました"), std::string::npos) << listed.err;
+  }
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
     EXPECT_EQ(ReadBytes(dir / "kept/" + f.name), f.kept);
     EXPECT_EQ(ReadBytes(dir / "grid/" + f.name), f.kept);
+    EXPECT_EQ(ReadBytes(dir / "list.csv.out/" + f.name), f.kept);
+    EXPECT_EQ(ReadBytes(dir / "list.jsonl.out/" + f.name), f.kept);
     EXPECT_EQ(ReadBytes(dir / "cut/" + f.name), f.cut);
   }
   const std::string gcc = "gcc -c -Wimplicit-fallthrough -Werror -o /dev/null ";
