@@ -154,6 +154,12 @@ GridView::GridView(TStringGrid& grid, Options options, QWidget* parent)
   connect(columns, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
     if (!m_applying) m_grid.SetColWidth(m_model.GridCol(logical), size);
   });
+  // A click on a fixed cell is a command (sort), never a selection: a
+  // column or every cell selected by it would make the next Space flip
+  // every row of the list.
+  disconnect(columns, &QHeaderView::sectionPressed, this, nullptr);
+  disconnect(columns, &QHeaderView::sectionEntered, this, nullptr);
+  if (m_corner) disconnect(static_cast<QAbstractButton*>(m_corner), &QAbstractButton::clicked, this, nullptr);
   connect(columns, &QHeaderView::sectionClicked, this, [this](int logical) {
     if (onFixedCellClick) RunUserAction([this, logical] { onFixedCellClick(m_model.GridCol(logical), 0); });
   });

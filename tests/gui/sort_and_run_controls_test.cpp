@@ -136,6 +136,47 @@ TEST_F(WindowSortTest, HeaderClicksSortTheViewAndMarksReachTheirRows) {
   EXPECT_EQ(sorted.at("a.c").find("keep a"), std::string::npos);
 }
 
+// A click on a column header or on the "No." corner only sorts: it selects
+// nothing, so the next Space flips the row the user chose, not every row
+// (which would tick again the rows he had just unticked).
+TEST_F(WindowSortTest, FixedCellClicksSelectNothingSoSpaceFlipsOnlyTheChosenRow) {
+  TempDir folder;
+  WriteTree(folder / "src");
+  CheckRun(folder / "src");
+  TStringGrid& grid = Form().StringGrid1;
+  const int listed = grid.RowCount() - 2;
+  ASSERT_GE(listed, 8);
+  const auto marks = [&grid] {
+    std::vector<UString> out;
+    for (int row = 1; row < grid.RowCount(); ++row) out.push_back(grid.Cell(colCheck, row));
+    return out;
+  };
+  const struct {
+    const char* name;
+    int col;
+  } clicks[] = {{"content header", colContent}, {"file header", colFile}, {"No. corner", colNo}};
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.name);
+    // Two rows unticked by their boxes; the second box stays the chosen cell.
+    for (const int place : {2, 3}) ClickCell(Grid(), colRun, grid.RowAt(place));
+    const std::vector<UString> before = marks();
+    const QModelIndexList chosen = Grid().selectionModel()->selectedIndexes();
+    ASSERT_EQ(chosen.size(), 1);
+    ClickHeader(click.col);
+    EXPECT_EQ(grid.SortColumn(), click.col);
+    EXPECT_EQ(Grid().selectionModel()->selectedIndexes(), chosen);
+    Grid().setFocus();
+    QTest::keyClick(&Grid(), Qt::Key_Space);
+    const std::vector<UString> after = marks();
+    int flipped = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) flipped += after[i] != before[i];
+    EXPECT_EQ(flipped, 1);
+    // The row flipped is the one shown at the chosen place.
+    const int row = grid.RowAt(chosen.front().row() + 1);
+    EXPECT_NE(after[static_cast<std::size_t>(row - 1)], before[static_cast<std::size_t>(row - 1)]);
+  }
+}
+
 // The enabled state of the run buttons and the progress bar, as shown.
 struct Seen {
   std::map<std::string, bool> enabled;
