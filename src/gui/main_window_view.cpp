@@ -234,8 +234,8 @@ void MainWindowView::LimitSize() {
   setMinimumSize(m_designMinimum.boundedTo(ScreenRoom()));
 }
 
-QSize MainWindowView::ScreenRoom() const {
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+QSize MainWindowView::ScreenRoom(const QScreen* screen) const {
+  if (!screen) screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
   const QSize room = screen->availableGeometry().size() - QSize(kFrameAllowanceWidth, kFrameAllowanceHeight);
   return room.expandedTo(QSize(320, 240));
@@ -254,14 +254,31 @@ QSize MainWindowView::ClientFor(QSize window) const {
   return room.expandedTo(m_designMinimum);
 }
 
+QRect KeepFrameOn(const QRect& frame, const QRect& room) {
+  QRect fitted(frame.topLeft(), frame.size().boundedTo(room.size()));
+  if (fitted.right() > room.right()) fitted.moveRight(room.right());
+  if (fitted.bottom() > room.bottom()) fitted.moveBottom(room.bottom());
+  if (fitted.left() < room.left()) fitted.moveLeft(room.left());
+  if (fitted.top() < room.top()) fitted.moveTop(room.top());
+  return fitted;
+}
+
 bool MainWindowView::RestorePlace() {
   if (!m_form.windowPlace) return false;
   const TWindowPlace& place = *m_form.windowPlace;
   const QPoint topLeft(place.left, place.top);
   const QScreen* screen = QGuiApplication::screenAt(topLeft);
   if (!screen || !screen->availableGeometry().contains(topLeft)) return false;
-  resize(QSize(place.width, place.height).expandedTo(minimumSize()).boundedTo(ScreenRoom()));
-  move(topLeft);
+  // The stored place is the frame's top left and the client's size; before
+  // the window is shown its frame is not known, so the allowance stands for
+  // it. The floor must not push the frame off this screen either.
+  const QSize room = ScreenRoom(screen);
+  setMinimumSize(m_designMinimum.boundedTo(room));
+  const QSize allowance(kFrameAllowanceWidth, kFrameAllowanceHeight);
+  const QSize client = QSize(place.width, place.height).expandedTo(minimumSize()).boundedTo(room);
+  const QRect frame = KeepFrameOn(QRect(topLeft, client + allowance), screen->availableGeometry());
+  resize(frame.size() - allowance);
+  move(frame.topLeft());
   return true;
 }
 

@@ -7,11 +7,19 @@
 
 #include "app/main_window.h"
 
+class QRect;
+class QScreen;
 class QScrollArea;
 class QStatusBar;
 class QTimer;
 
 namespace larkspire {
+
+// `frame` moved onto `room` (a screen's available geometry), and shrunk
+// first where it is larger than the room, so that all of it lies on the
+// room: the title bar, the close button and the pickers stay in reach.
+// A frame already on the room comes back unchanged.
+QRect KeepFrameOn(const QRect& frame, const QRect& room);
 
 class GridView;
 class QtHost;
@@ -31,7 +39,9 @@ class MainWindowView : public QWidget {
   // Moves the window to the middle of its screen, its frame kept on it.
   void CenterOnScreen();
   // Gives the window the place stored in the settings, when there is one
-  // and its top left lies on a screen; false otherwise.
+  // and its top left lies on a screen; false otherwise. The whole frame is
+  // kept on that screen's available area: moved, then shrunk if need be
+  // (a place saved on a larger screen, or at a smaller scale factor).
   bool RestorePlace();
 
   // The frame the size limits were set for: 8-pixel borders and a 31-pixel
@@ -50,8 +60,9 @@ class MainWindowView : public QWidget {
   void BuildControls();
   void BindProgress(TRunProgress& progress, QStatusBar& status);
   void LimitSize();
-  // The room the screen's available area leaves for the client area.
-  QSize ScreenRoom() const;
+  // The room the available area of `screen` (by default the window's)
+  // leaves for the client area.
+  QSize ScreenRoom(const QScreen* screen = nullptr) const;
   // The client size for a window size: the window's, but never below the
   // designed minimum (the rest scrolls).
   QSize ClientFor(QSize window) const;

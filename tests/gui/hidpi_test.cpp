@@ -47,5 +47,21 @@ TEST_F(WindowTest, TheWindowFitsAScaledScreen) {
   ASSERT_TRUE(Main().grab().save(path)) << path.toStdString();
 }
 
+// A place stored by an unscaled session (x=700 at the designed size) would
+// put the frame's right half past the scaled screen: it comes back whole,
+// shrunk to the screen's room.
+TEST_F(WindowTest, AStoredPlaceFromAnUnscaledSessionStaysOnTheScreen) {
+  Form().windowPlace = TWindowPlace{700, 100, 1184, 862};
+  ASSERT_TRUE(Main().RestorePlace());
+  QCoreApplication::processEvents();
+  const QRect room = Main().screen()->availableGeometry();
+  const QSize allowance(MainWindowView::kFrameAllowanceWidth, MainWindowView::kFrameAllowanceHeight);
+  EXPECT_TRUE(room.contains(QRect(Main().pos(), Main().size() + allowance)))
+      << Main().x() << "," << Main().y() << " " << Main().width() << "x" << Main().height() << " on "
+      << room.width() << "x" << room.height();
+  EXPECT_TRUE(room.contains(Main().frameGeometry()));
+  EXPECT_EQ(Main().size(), room.size() - allowance);
+}
+
 }  // namespace
 }  // namespace larkspire

@@ -475,6 +475,72 @@ TEST_F(WindowMainTest, ClosingWritesTheSettingsAndStaysOpenWhenThatFails) {
   EXPECT_EQ(restored.pos(), Main().pos());
 }
 
+// A stored place is taken whole only where all of the frame lies on the
+// screen's available area; otherwise the frame is moved onto it, and shrunk
+// first where it is larger.
+TEST(KeepFrameOn, MovesThenShrinksTheFrameOntoTheRoom) {
+  const QRect panelled(0, 0, 1600, 1160);  // 1600 x 1200 less a 40-pixel panel
+  const QRect secondScreen(1600, 0, 1024, 768);
+  const struct {
+    const char* name;
+    QRect room, frame, expected;
+  } cases[] = {
+      {"on the room", panelled, {100, 50, 1200, 901}, {100, 50, 1200, 901}},
+      {"the whole room", panelled, panelled, panelled},
+      // x=700 saved at 1184 x 862 (a 1200 x 901 frame): its right edge was 1899.
+      {"past the right edge", panelled, {700, 50, 1200, 901}, {400, 50, 1200, 901}},
+      {"past the bottom", panelled, {100, 400, 1200, 901}, {100, 259, 1200, 901}},
+      {"past both", panelled, {1500, 1100, 1200, 901}, {400, 259, 1200, 901}},
+      {"above and left", panelled, {-30, -10, 1200, 901}, {0, 0, 1200, 901}},
+      {"wider only", panelled, {300, 100, 2000, 400}, {0, 100, 1600, 400}},
+      // Saved at 1x, shown at 2x on 1920 x 1080: the room is 960 x 540.
+      {"larger than the room", {0, 0, 960, 540}, {700, 100, 1200, 901}, {0, 0, 960, 540}},
+      {"a screen right of another", secondScreen, {2000, 300, 1200, 901}, {1600, 0, 1024, 768}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect fitted = KeepFrameOn(c.frame, c.room);
+    EXPECT_EQ(fitted, c.expected);
+    EXPECT_TRUE(c.room.contains(fitted));
+  }
+}
+
+// A window closed near the right and bottom edges of a larger screen comes
+// back whole on this one, at its stored size.
+TEST_F(WindowMainTest, ARestoredWindowKeepsItsWholeFrameOnTheScreen) {
+  const QRect room = Main().screen()->availableGeometry();
+  const QSize allowance(MainWindowView::kFrameAllowanceWidth, MainWindowView::kFrameAllowanceHeight);
+  const struct {
+    const char* name;
+    TWindowPlace place;
+    QSize size;  // as restored
+  } cases[] = {
+      {"fits", {room.left() + 40, room.top() + 30, 1300, 900}, {1300, 900}},
+      {"past the right edge", {room.right() - 300, room.top() + 30, 1300, 900}, {1300, 900}},
+      {"past the bottom right", {room.right() - 10, room.bottom() - 10, 1184, 862}, {1184, 862}},
+      {"larger than the screen", {room.left() + 200, room.top() + 100, room.width() + 500, room.height() + 300},
+       room.size() - allowance},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto nextForms = CreateForms(host, std::string());
+    nextForms->form1.windowPlace = c.place;
+    MainWindowView restored(nextForms->form1, host);
+    ASSERT_TRUE(restored.RestorePlace());
+    restored.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&restored));
+    EXPECT_EQ(restored.size(), c.size);
+    EXPECT_TRUE(room.contains(QRect(restored.pos(), restored.size() + allowance)))
+        << restored.x() << "," << restored.y() << " " << restored.width() << "x" << restored.height();
+    EXPECT_TRUE(room.contains(restored.frameGeometry()));
+    if (c.place.left + c.size.width() + allowance.width() <= room.right()) {
+      EXPECT_EQ(restored.pos(), QPoint(c.place.left, c.place.top));
+    }
+    const QPushButton* picker = Find<QPushButton>(restored, "BitBtn1");
+    EXPECT_TRUE(room.contains(QRect(picker->mapToGlobal(QPoint()), picker->size())));
+  }
+}
+
 // Closing during either run asks first; Yes stops the run, which says so,
 // and the window closes when it has ended.
 TEST_F(WindowMainTest, ClosingDuringACheckRunAsksAndStopsItFirst) { CloseDuringARun(false); }
