@@ -16,21 +16,26 @@ struct TCheckBoxDesign {
 
 constexpr int kCheckBoxHeight = 17;
 
+// Three columns at 8, 168 and 323; a box reaches to 4 pixels before the
+// next column (the labels, for the third): the boxes share one font size,
+// the largest at which every caption fits.
 const std::array<TCheckBoxDesign, 14> kCheckBoxes = {{
-    {&TForm1Controls::CheckBox1, u"変換したファイルのみ保存", 8, 56, 154, true},
-    {&TForm1Controls::CheckBox3, u"複数行コメント ( /* */)", 168, 56, 149, true},
-    {&TForm1Controls::CheckBox7, u"セパレーターに挟まれた単一行コメント行は削除しない", 323, 56, 274, false},
-    {&TForm1Controls::CheckBox5, u"サブフォルダも検索する", 8, 79, 154, true},
-    {&TForm1Controls::CheckBox2, u"1行コメント ( // )", 168, 79, 149, true},
-    {&TForm1Controls::CheckBox4, u"日本語を含む単一行コメント // は削除しない", 323, 79, 274, false},
-    {&TForm1Controls::CheckBox6, u"更新されたファイルのみ", 8, 102, 154, false},
-    {&TForm1Controls::CheckBox10, u"空行を削除(スペースとタブ)", 168, 102, 149, true},
-    {&TForm1Controls::CheckBox8, u"行頭の日本語を含む単一行 // コメントは削除しない", 323, 102, 274, false},
-    {&TForm1Controls::CheckBox9, u"改行コードを削除して保存", 168, 125, 149, false},
-    {&TForm1Controls::CheckBox11, u"行頭の半角スペースとタブを削除する", 323, 125, 274, false},
-    {&TForm1Controls::CheckBox12, u"文字列・正規表現内は無視", 8, 125, 154, true},
-    {&TForm1Controls::CheckBox13, u"その他のファイルもコピー", 8, 142, 154, false},
-    {&TForm1Controls::CheckBox14, u"動作に必要なコメントは残す", 168, 142, 250, true},
+    {&TForm1Controls::CheckBox1, u"変換したファイルのみ保存", 8, 56, 156, true},
+    {&TForm1Controls::CheckBox3, u"複数行コメント ( /* */)", 168, 56, 151, true},
+    {&TForm1Controls::CheckBox7, u"セパレーターに挟まれた単一行コメント行は削除しない", 323, 56, 276, false},
+    {&TForm1Controls::CheckBox5, u"サブフォルダも検索する", 8, 79, 156, true},
+    {&TForm1Controls::CheckBox2, u"1行コメント ( // )", 168, 79, 151, true},
+    {&TForm1Controls::CheckBox4, u"日本語を含む単一行コメント // は削除しない", 323, 79, 276, false},
+    {&TForm1Controls::CheckBox6, u"更新されたファイルのみ", 8, 102, 156, false},
+    {&TForm1Controls::CheckBox10, u"空行を削除(スペースとタブ)", 168, 102, 151, true},
+    {&TForm1Controls::CheckBox8, u"行頭の日本語を含む単一行 // コメントは削除しない", 323, 102, 276, false},
+    {&TForm1Controls::CheckBox9, u"改行コードを削除して保存", 168, 125, 151, false},
+    {&TForm1Controls::CheckBox11, u"行頭の半角スペースとタブを削除する", 323, 125, 276, false},
+    // The newer boxes: the free place of the fourth row, then a fifth row
+    // at the same spacing, for which the list starts lower.
+    {&TForm1Controls::CheckBox12, u"文字列・正規表現内は無視", 8, 125, 156, true},
+    {&TForm1Controls::CheckBox13, u"その他のファイルもコピー", 8, 148, 156, false},
+    {&TForm1Controls::CheckBox14, u"動作に必要なコメントは残す", 168, 148, 250, true},
 }};
 
 // Buttons as designed: caption, place.
@@ -117,7 +122,9 @@ TForm1Controls::TForm1Controls(Host& h) : TForm(u"Form1"), host(h) {
   ComboBox1.SetBounds(680, 124, 149, 21);
   ComboBox1.Sorted = true;
 
-  StringGrid1.SetBounds(8, 160, 1208, 289);
+  // Designed at 8, 160, 1208 x 289; its top makes room for the fifth row
+  // of option boxes, its bottom stays above the log.
+  StringGrid1.SetBounds(8, 171, 1208, 278);
   StringGrid1.FixedRows = 1;
   StringGrid1.FixedCols = 1;
   Memo1.SetBounds(8, 455, 434, 370);

@@ -1,7 +1,9 @@
 #include "gui/main_window_view.h"
 
 #include <functional>
+#include <vector>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -151,10 +153,14 @@ void MainWindowView::BuildControls() {
     QPushButton* button = BindButton(*icon.button, m_client);
     if (icon.pixmap != QStyle::SP_CustomBase) button->setIcon(style()->standardIcon(icon.pixmap));
   }
+  std::vector<QWidget*> boxes;
   for (TCheckBox* box : {&f.CheckBox1, &f.CheckBox3, &f.CheckBox7, &f.CheckBox5, &f.CheckBox2, &f.CheckBox4,
                          &f.CheckBox6, &f.CheckBox10, &f.CheckBox8, &f.CheckBox9, &f.CheckBox11, &f.CheckBox12,
                          &f.CheckBox13, &f.CheckBox14})
-    BindCheckBox(*box, m_client);
+    boxes.push_back(BindCheckBox(*box, m_client));
+  // Each box was fitted to its own width, so the long captions came out
+  // smaller than their neighbours; the group reads as one at one size.
+  UniteFonts(boxes);
   const std::pair<TLabel*, TEdit*> fields[] = {
       {&f.Label1, &f.Edit1}, {&f.Label2, &f.Edit2}, {&f.Label3, &f.Edit3}, {&f.Label5, &f.Edit4}};
   std::vector<QWidget*> labels;

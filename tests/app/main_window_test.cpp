@@ -327,7 +327,7 @@ TEST_F(MainWindowTest, LayoutFollowsTheClientSize) {
     form.SetClientSize(c.w, c.h);
     form.FormResize();
     EXPECT_EQ(form.StringGrid1.Width(), c.gridWidth);
-    EXPECT_EQ(form.StringGrid1.Height(), 289);
+    EXPECT_EQ(form.StringGrid1.Height(), 278);
     EXPECT_EQ(form.Memo2.Width(), c.memoWidth);
     EXPECT_EQ(form.Memo3.Width(), c.memoWidth);
     EXPECT_EQ(form.Memo1.Height(), c.memo1Height);

@@ -43,14 +43,14 @@ TEST_F(MainFormTest, ControlsAsDesigned) {
     const TControl* control;
     int left, top, width, height;
   } bounds[] = {
-      {&form.StringGrid1, 8, 160, 1208, 289}, {&form.Memo1, 8, 455, 434, 370}, {&form.Memo2, 448, 455, 768, 170},
+      {&form.StringGrid1, 8, 171, 1208, 278}, {&form.Memo1, 8, 455, 434, 370}, {&form.Memo2, 448, 455, 768, 170},
       {&form.Memo3, 448, 631, 768, 194},      {&form.StatusBar1, 0, 831, 1184, 31},
       {&form.BitBtn6, 413, 8, 129, 34},       {&form.Edit3, 680, 64, 386, 21},
       // The one free place among the option boxes.
-      {&form.CheckBox12, 8, 125, 154, 17},
-      // Below it, above the grid.
-      {&form.CheckBox13, 8, 142, 154, 17},
-      {&form.CheckBox14, 168, 142, 250, 17},
+      {&form.CheckBox12, 8, 125, 156, 17},
+      // A row of their own at the spacing of the others, above the grid.
+      {&form.CheckBox13, 8, 148, 156, 17},
+      {&form.CheckBox14, 168, 148, 250, 17},
   };
   for (const auto& b : bounds) {
     SCOPED_TRACE(ToUtf8(b.control->Name()));

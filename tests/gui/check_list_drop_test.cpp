@@ -95,7 +95,7 @@ TEST_F(CheckListDropTest, TheCopyOthersBoxStandsBelowTheSafeLexingBox) {
   auto* box = Find<QCheckBox>("CheckBox13");
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->isVisible());
-  EXPECT_EQ(box->geometry(), QRect(8, 142, 154, 17));
+  EXPECT_EQ(box->geometry(), QRect(8, 148, 156, 17));
   EXPECT_EQ(box->text(), QStringLiteral("その他のファイルもコピー"));
   EXPECT_LE(box->sizeHint().width(), box->width());
   EXPECT_FALSE(box->isChecked());

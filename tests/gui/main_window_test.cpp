@@ -116,7 +116,7 @@ TEST_F(WindowMainTest, WindowStartsAsDesigned) {
   EXPECT_EQ(Find<QPushButton>("BitBtn3")->geometry(), QRect(8, 8, 129, 33));
   EXPECT_TRUE(Find<QPushButton>("BitBtn3")->isDefault());
   // The designed layout after the first FormResize.
-  EXPECT_EQ(Grid().geometry(), QRect(8, 160, 1168, 289));
+  EXPECT_EQ(Grid().geometry(), QRect(8, 171, 1168, 278));
   EXPECT_EQ(Find<QPlainTextEdit>("Memo3")->geometry(), QRect(448, 643, 728, 180));
   EXPECT_EQ(Find<QStatusBar>("StatusBar1")->geometry(), QRect(0, 831, 1184, 31));
   EXPECT_EQ(Find<QLineEdit>("Edit1")->maxLength(), 32767);
@@ -145,6 +145,37 @@ TEST_F(WindowMainTest, WindowStartsAsDesigned) {
                                                                << b->objectName().toStdString();
       }
     }
+}
+
+// The option boxes read as one group: one font for all (a caption that
+// needs a smaller one sets it for every box), each caption whole, room
+// around every box, and the designed boxes at their designed places.
+TEST_F(WindowMainTest, OptionBoxesShareOneFontAndStandApart) {
+  const QList<QCheckBox*> boxes = Main().Client()->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_EQ(boxes.size(), 14);
+  const int pixels = QFontInfo(boxes.front()->font()).pixelSize();
+  EXPECT_GE(pixels, 9);
+  const QList<QWidget*> controls = Main().Client()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (const QCheckBox* box : boxes) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    EXPECT_EQ(QFontInfo(box->font()).pixelSize(), pixels);
+    EXPECT_EQ(box->font().family(), boxes.front()->font().family());
+    EXPECT_LE(box->sizeHint().width(), box->width());
+    // At least 4 pixels to any other control, the list included.
+    for (const QWidget* other : controls) {
+      if (other == box || !other->isVisible()) continue;
+      EXPECT_FALSE(box->geometry().adjusted(-3, -3, 3, 3).intersects(other->geometry()))
+          << "too close to " << other->objectName().toStdString();
+    }
+  }
+  const struct {
+    const char* name;
+    QPoint at;
+  } designed[] = {{"CheckBox1", {8, 56}},   {"CheckBox3", {168, 56}},  {"CheckBox7", {323, 56}},
+                  {"CheckBox5", {8, 79}},   {"CheckBox2", {168, 79}},  {"CheckBox4", {323, 79}},
+                  {"CheckBox6", {8, 102}},  {"CheckBox10", {168, 102}}, {"CheckBox8", {323, 102}},
+                  {"CheckBox9", {168, 125}}, {"CheckBox11", {323, 125}}};
+  for (const auto& d : designed) EXPECT_EQ(Find<QCheckBox>(d.name)->pos(), d.at) << d.name;
 }
 
 TEST_F(WindowMainTest, CheckRunStartedByClickFillsTheView) {
