@@ -1,6 +1,8 @@
 #include "gui/main_window_view.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -124,6 +126,9 @@ MainWindowView::MainWindowView(TForm1& form, QtHost& host) : QWidget(nullptr), m
   m_scroll->setObjectName(QStringLiteral("Form1Scroll"));
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(false);
+  // The controls take the focus, not the area around them: Tab goes round
+  // them without a stop on the frame.
+  m_scroll->setFocusPolicy(Qt::NoFocus);
   m_client = new QWidget;
   m_client->setObjectName(QStringLiteral("Form1Client"));
   m_scroll->setWidget(m_client);
@@ -204,6 +209,31 @@ void MainWindowView::BuildControls() {
   BindMemo(f.Memo3, m_client, true);
   QStatusBar* status = BindStatusBar(f.StatusBar1, m_client);
   BindProgress(f.Progress, *status);
+  ChainTabs(std::move(boxes));
+}
+
+void MainWindowView::ChainTabs(std::vector<QWidget*> boxes) {
+  // Tab reads the window as a person does: the run buttons, the option
+  // boxes row by row, each field before its picker, the style box and the
+  // dialogs, then the list, the log and the views. (Creation order put
+  // every picker before every field.)
+  std::ranges::stable_sort(boxes, [](const QWidget* a, const QWidget* b) {
+    return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+  });
+  TForm1& f = m_form;
+  const auto widget = [this](const TControl& control) {
+    return m_client->findChild<QWidget*>(ToQString(control.Name()), Qt::FindDirectChildrenOnly);
+  };
+  std::vector<QWidget*> order;
+  for (const TControl* control : {&f.BitBtn3, &f.BitBtn4, &f.BitBtn5, &f.BitBtn6})
+    order.push_back(widget(*control));
+  order.insert(order.end(), boxes.begin(), boxes.end());
+  for (const TControl* control : std::initializer_list<const TControl*>{
+           &f.Edit1, &f.BitBtn1, &f.Edit2, &f.BitBtn2, &f.Edit3, &f.BitBtn7, &f.Edit4, &f.BitBtn10, &f.ComboBox1,
+           &f.BitBtn8, &f.BitBtn9, &f.StringGrid1, &f.Memo1, &f.Memo2, &f.Memo3})
+    order.push_back(widget(*control));
+  std::erase(order, nullptr);
+  for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void MainWindowView::BindProgress(TRunProgress& progress, QStatusBar& status) {

@@ -4,6 +4,7 @@
 // FormCloseQuery; a style chosen in the style box restyles the application.
 
 #include <QWidget>
+#include <vector>
 
 #include "app/main_window.h"
 
@@ -58,6 +59,9 @@ class MainWindowView : public QWidget {
 
  private:
   void BuildControls();
+  // The focus chain of the controls in the order they read; `boxes` are
+  // the option boxes' widgets.
+  void ChainTabs(std::vector<QWidget*> boxes);
   void BindProgress(TRunProgress& progress, QStatusBar& status);
   void LimitSize();
   // The room the available area of `screen` (by default the window's)

@@ -178,6 +178,40 @@ TEST_F(WindowMainTest, OptionBoxesShareOneFontAndStandApart) {
   for (const auto& d : designed) EXPECT_EQ(Find<QCheckBox>(d.name)->pos(), d.at) << d.name;
 }
 
+// Tab goes through the window as it reads: the run buttons, the option
+// boxes row by row, each field and then its picker, the style box and the
+// dialog buttons, the list, the log and the two views; then round again.
+TEST_F(WindowMainTest, TabFollowsTheLayout) {
+  const std::vector<std::string> order = {
+      "BitBtn3",    "BitBtn4",    "BitBtn5",    "BitBtn6",    "CheckBox1", "CheckBox3", "CheckBox7",
+      "CheckBox5",  "CheckBox2",  "CheckBox4",  "CheckBox6",  "CheckBox10", "CheckBox8", "CheckBox12",
+      "CheckBox9",  "CheckBox11", "CheckBox13", "CheckBox14", "Edit1",      "BitBtn1",   "Edit2",
+      "BitBtn2",    "Edit3",      "BitBtn7",    "Edit4",      "BitBtn10",   "ComboBox1", "BitBtn8",
+      "BitBtn9",    "StringGrid1", "Memo1",     "Memo2",      "Memo3"};
+  Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+  // The control of the window that has the focus (a combo box's edit part
+  // counts as the box).
+  const auto focused = [this]() -> std::string {
+    QWidget* widget = QApplication::focusWidget();
+    while (widget && widget->parentWidget() != Main().Client()) widget = widget->parentWidget();
+    return widget ? widget->objectName().toStdString() : std::string("(none)");
+  };
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+    Find<QPushButton>("BitBtn3")->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> seen = {focused()};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+      seen.push_back(focused());
+    }
+    std::vector<std::string> expected = order;
+    if (back) std::reverse(expected.begin() + 1, expected.end());
+    expected.push_back("BitBtn3");
+    EXPECT_EQ(seen, expected);
+  }
+}
+
 TEST_F(WindowMainTest, CheckRunStartedByClickFillsTheView) {
   TempDir folder;
   WriteSmallTree(folder);
