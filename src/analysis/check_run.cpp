@@ -153,6 +153,22 @@ void ScanFiles(TForm1Controls& form, const std::vector<std::string>& files, TChe
   }
 }
 
+// The files and folders the run passed over that no box has named yet,
+// in one box: their log lines, the first kSkippedListed of them.
+void ShowSkippedSummary(TForm1Controls& form) {
+  std::vector<const UString*> lines;
+  for (const auto& skipped : form.skippedFiles)
+    if (!skipped.shownInBox) lines.push_back(&skipped.line);
+  if (lines.empty()) return;
+  const std::size_t listed = std::min<std::size_t>(lines.size(), msg::kSkippedListed);
+  UString text = FormatMessage(msg::kSkippedSummary, {IntToStr(static_cast<int>(lines.size()))}) + u"\n";
+  for (std::size_t i = 0; i < listed; ++i) text += u"\n" + *lines[i];
+  if (listed < lines.size())
+    text += u"\n" + FormatMessage(msg::kSkippedMore, {IntToStr(static_cast<int>(lines.size() - listed))});
+  for (auto& skipped : form.skippedFiles) skipped.shownInBox = true;
+  form.host.MessageBox(text, kApplicationTitle, TMsgButtons::OK, TMsgIcon::Warning);
+}
+
 }  // namespace
 
 bool IsSkippedExtension(UStringView lowerExt) {
@@ -204,6 +220,7 @@ void CheckRun(TForm1Controls& form, TCheckSink* sink) {
     form.Memo1.Add(text);
     form.Memo1.Add(u" ");
   }
+  if (form.skippedInOneBox) ShowSkippedSummary(form);
 }
 
 }  // namespace larkspire

@@ -610,10 +610,12 @@ void ApplyRowSteps(TForm1Controls& form, TCheckSink* sink, const TFileFacts& fac
   if (kept > 0) form.Log(FormatMessage(msg::kWorkingKept, {facts.path, IntToStr(kept), reasons}));
 }
 
-// A file that cannot be read at all: the box and a log line, both naming
-// the file and the reason.
+// A file that cannot be read at all: a log line and a box (or a line of
+// the run's closing box), both naming the file and the reason.
 void CannotRead(TForm1Controls& form, const UString& pathText, const UString& reason) {
-  form.LogSkipped(pathText + msg::kLogCannotRead + u" (" + reason + u")", true);
+  const bool box = !form.skippedInOneBox;
+  form.LogSkipped(pathText + msg::kLogCannotRead + u" (" + reason + u")", box);
+  if (!box) return;
   form.host.MessageBox(UString(msg::kCannotRead) + u"\n" + pathText + u"\n" + reason, kApplicationTitle,
                        TMsgButtons::OK, TMsgIcon::None);
 }

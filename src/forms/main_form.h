@@ -81,6 +81,11 @@ class TForm1Controls : public TForm {
     bool shownInBox = false;
   };
   std::vector<TSkipped> skippedFiles;
+  // Set by a front end that names the files a check run passed over in one
+  // box when the run ends (the window: a tree with many empty files made a
+  // box each), instead of a box for each file that cannot be read as the
+  // run meets it. The run log is the same either way.
+  bool skippedInOneBox = false;
   // The files and links the last convert run copied besides the listed
   // ones (CheckBox13), counted per source folder, in the order of each
   // folder's first copy.

@@ -34,6 +34,12 @@ inline constexpr char16_t kReasonDanglingLink[] = u"リンク先がありませ�
 // - Message box, followed by the path and the reason.
 inline constexpr char16_t kCannotRead[] = u"ファイルが読み込めませんでした。";
 inline constexpr char16_t kSourceFolderUnreadable[] = u"変換元フォルダが読み込めませんでした。";
+// - Message box at the end of a check run in the window ("%s" the number
+//   of files and folders passed over), followed by their run-log lines, at
+//   most kSkippedListed of them, and the rest counted.
+inline constexpr char16_t kSkippedSummary[] = u"%s 件のファイル・フォルダを読み込みませんでした。";
+inline constexpr char16_t kSkippedMore[] = u"ほか %s 件 (メッセージ欄を参照してください)";
+inline constexpr int kSkippedListed = 20;
 // - Status bar and run log: "%d行見つかりました。" with the number in front.
 inline constexpr char16_t kRowsFoundSuffix[] = u"行見つかりました。";
 

@@ -137,10 +137,16 @@ MainWindowView::MainWindowView(TForm1& form, QtHost& host) : QWidget(nullptr), m
   // The designed size is the preferred one, as far as the screen allows.
   resize(QSize(form.ClientWidth(), form.ClientHeight()).expandedTo(minimumSize()).boundedTo(ScreenRoom()));
   form.OnStyleChanged = [](const UString& name) { ApplyStyle(FindStyle(name)); };
+  // The run log beside the list names every file passed over; one box at
+  // the end says there were some, however many.
+  form.skippedInOneBox = true;
   host.SetMainWindow(this);
 }
 
-MainWindowView::~MainWindowView() { m_form.OnStyleChanged = nullptr; }
+MainWindowView::~MainWindowView() {
+  m_form.OnStyleChanged = nullptr;
+  m_form.skippedInOneBox = false;
+}
 
 void MainWindowView::BuildControls() {
   TForm1& f = m_form;

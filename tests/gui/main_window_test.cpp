@@ -466,6 +466,58 @@ TEST_F(WindowMainTest, MessageBoxesCarryTheirTextsAndCaptions) {
   EXPECT_TRUE(MemoText("Memo1").isEmpty());
 }
 
+// A check run over a tree with many files it cannot read shows one box at
+// its end naming them (a box per empty file made a real tree a chore of
+// many clicks); the run log keeps its line per file.
+TEST_F(WindowMainTest, FilesACheckRunPassedOverAreNamedInOneBoxAtItsEnd) {
+  const struct {
+    int empty;
+    int listed;  // lines in the box
+    const char* more;
+  } cases[] = {{17, 18, nullptr}, {25, 20, "ほか 6 件 (メッセージ欄を参照してください)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.empty);
+    TempDir folder;
+    WriteSmallTree(folder);
+    for (int i = 0; i < c.empty; ++i) testsupport::WriteBytes(folder / ("src/e" + std::to_string(10 + i) + ".c"), "");
+    testsupport::WriteBytes(folder / "src/z_large.c", std::string(1048577, 'x'));
+    ModalAnswerer answerer;
+    CheckRun(folder / "src");
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    const ModalAnswerer::Box& box = answerer.boxes[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Larkspire"));
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QString::number(c.empty + 1) + QStringLiteral(" 件のファイル・フォルダを読み込みませんでした。"));
+    EXPECT_TRUE(lines[1].isEmpty());
+    const QString log = MemoText("Memo1");
+    const QStringList named = lines.mid(2, c.listed);
+    ASSERT_EQ(named.size(), c.listed);
+    for (int i = 0; i < c.listed && i < c.empty; ++i) {
+      const QString line = QString::fromStdString(folder / ("src/e" + std::to_string(10 + i) + ".c")) +
+                           QStringLiteral("  ファイルが読み込めませんでした。 (空のファイルです)");
+      EXPECT_EQ(named[i], line);
+    }
+    for (int i = 0; i < c.empty; ++i)
+      EXPECT_TRUE(log.contains(QString::fromStdString(folder / ("src/e" + std::to_string(10 + i) + ".c")) +
+                               QStringLiteral("  ファイルが読み込めませんでした。 (空のファイルです)\n")))
+          << i;
+    const QString large = QString::fromStdString(folder / "src/z_large.c") + QStringLiteral("  ファイルのサイズが大きすぎます。");
+    EXPECT_TRUE(log.contains(large));
+    if (c.more) {
+      EXPECT_EQ(lines.size(), 2 + c.listed + 1);
+      EXPECT_EQ(lines.back(), QString::fromUtf8(c.more));
+    } else {
+      EXPECT_EQ(lines.size(), 2 + c.listed);
+      EXPECT_EQ(lines.back(), large);
+    }
+    // The list and the count are those of the readable files.
+    EXPECT_EQ(Form().StringGrid1.Cell(colFile, 1), PathToText(folder / "src/a.cpp"));
+    EXPECT_TRUE(log.contains(QStringLiteral("行見つかりました。")));
+  }
+}
+
 TEST_F(WindowMainTest, ResizeBelowTheLimitIsRefusedAndLayoutFollows) {
   Main().resize(1100, 600);
   QCoreApplication::processEvents();
