@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "analysis/check_sink.h"
+#include "platform/codepage.h"
+#include "text/encodings.h"
 
 namespace larkspire {
 
@@ -14,6 +16,13 @@ void ClearCheckList(TStringGrid& grid) {
   grid.ClearCells(2, std::numeric_limits<int>::max(), 0);
   grid.SetRowCount(2);
   grid.ResetRowOrder();
+}
+
+UStringView ShownContent(const TStringGrid& grid, int row, UString& room) {
+  const UStringView cell = grid.CellView(colContent, row);
+  if (std::ranges::none_of(cell, IsByteEscape)) return cell;
+  room = ShowByEncodingName(cell, grid.CellView(colEncoding, row));
+  return room;
 }
 
 bool IsNumericColumn(int col) {

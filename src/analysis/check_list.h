@@ -71,6 +71,12 @@ bool RowShowsBox(const TStringGrid& grid, int row);
 // names a file.
 bool CheckListIsEmpty(const TStringGrid& grid);
 
+// The "内容" cell of `row` as the window and JSON lines show it: a code the
+// file's decoding keeps as its bytes (another form of a character) shown as
+// that character, by the row's encoding name. `room` holds a changed text.
+// The CSV writes the cell itself, whose bytes are the file's.
+UStringView ShownContent(const TStringGrid& grid, int row, UString& room);
+
 // A number cell of a row as the runs read it: 0 for a text that is no
 // number, never negative.
 int RemovalNumber(UStringView cell);

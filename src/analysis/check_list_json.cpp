@@ -118,6 +118,7 @@ bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
                              const std::function<bool(std::string_view)>& sink) {
   std::string block;
   block.reserve(kBlockBytes + 4096);
+  UString shown;
   for (int row = 1; row < grid.RowCount(); ++row) {
     if (grid.CellIsEmpty(colFile, row)) continue;
     char separator = '{';
@@ -127,7 +128,7 @@ bool WriteCheckListJsonLines(const TStringGrid& grid, UStringView sourceFolder,
       block += '"';
       block += field.key;
       block += "\":";
-      const UStringView cell = grid.CellView(field.col, row);
+      const UStringView cell = field.col == colContent ? ShownContent(grid, row, shown) : grid.CellView(field.col, row);
       switch (field.value) {
         case TValue::Text: AppendString(block, cell); break;
         case TValue::Number: AppendNumber(block, cell); break;

@@ -38,7 +38,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     return tip.isEmpty() ? QVariant() : QVariant(tip);
   }
   if (role != Qt::DisplayRole || col == m_tipColumn) return {};
-  return ToQString(m_grid.Cell(col, GridRow(index.row())));
+  const int row = GridRow(index.row());
+  if (!m_shown) return ToQString(m_grid.Cell(col, row));
+  UString room;
+  return ToQString(m_shown(col, row, room));
 }
 
 QString GridModel::TipOf(int gridRow) const {
@@ -112,6 +115,7 @@ GridView::GridView(TStringGrid& grid, Options options, QWidget* parent)
       m_sync(this, [this] { Sync(); }) {
   setModel(&m_model);
   m_model.SetTipColumn(options.tipColumn, options.tipAlsoOn);
+  if (options.shownText) m_model.SetShownText(std::move(options.shownText));
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     if (onCurrentRow && current.isValid()) onCurrentRow(m_model.GridRow(current.row()));
   });

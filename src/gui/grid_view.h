@@ -56,9 +56,12 @@ class GridModel : public QAbstractTableModel {
   }
   // The tip a grid row carries; empty when none.
   QString TipOf(int gridRow) const;
+  // What cell (col, row) shows instead of its own text (GridView::Options).
+  void SetShownText(std::function<UStringView(int col, int row, UString& room)> shown) { m_shown = std::move(shown); }
 
  private:
   TStringGrid& m_grid;
+  std::function<UStringView(int col, int row, UString& room)> m_shown;
   int m_tipColumn = -1, m_tipAlsoOn = -1;
   int m_rowOffset;
   int m_colOffset;
@@ -95,6 +98,9 @@ class GridView : public QTableView {
     std::vector<std::pair<int, QString>> wholeTexts;
     // A column whose text is no cell but a tooltip (GridModel::SetTipColumn).
     int tipColumn = -1, tipAlsoOn = -1;
+    // The text grid cell (col, row) shows, `room` holding a text made for
+    // it; null: each cell's own text.
+    std::function<UStringView(int col, int row, UString& room)> shownText;
   };
   GridView(TStringGrid& grid, Options options, QWidget* parent);
   ~GridView() override;

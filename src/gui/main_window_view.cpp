@@ -198,6 +198,9 @@ void MainWindowView::BuildControls() {
   // text when the row is chosen.
   options.tipColumn = colRun;
   options.tipAlsoOn = colCheck;
+  options.shownText = [&grid = f.StringGrid1](int col, int row, UString& room) {
+    return col == colContent ? ShownContent(grid, row, room) : grid.CellView(col, row);
+  };
   m_grid = new GridView(f.StringGrid1, std::move(options), m_client);
   m_grid->onCurrentRow = [&f](int row) {
     if (row <= 0 || row >= f.StringGrid1.RowCount() || f.StringGrid1.CellIsEmpty(colRun, row) || f.RunInProgress())

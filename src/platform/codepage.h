@@ -34,6 +34,11 @@ void AppendUtf8(std::string& out, char32_t code);
 
 // Code page 932 (Shift_JIS as Windows has it) <-> UTF-16.
 UString DecodeCp932(std::string_view bytes);
+// The character of the cp932 pair `lead` `trail` when that pair is a form
+// of a duplicate that cp932 never writes (DecodeCp932 keeps it as its two
+// bytes; EncodeCp932 writes the character with its other form); 0 for any
+// other pair.
+char16_t Cp932OtherForm(unsigned char lead, unsigned char trail);
 std::string EncodeCp932(UStringView text);
 // Appends the cp932 bytes of `text` to `out`.
 void AppendCp932(std::string& out, UStringView text);

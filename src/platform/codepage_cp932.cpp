@@ -50,6 +50,12 @@ UString DecodeCp932(std::string_view bytes) {
   return out;
 }
 
+char16_t Cp932OtherForm(unsigned char lead, unsigned char trail) {
+  const auto& t = codepage_detail::kCp932Tables;
+  const unsigned code = (unsigned{lead} << 8u) | trail;
+  return t.pair[code] == kNotWrittenForm ? t.anyPair[code] : char16_t{0};
+}
+
 namespace {
 
 // Calls sink(code) per character of `text`: the table value (one byte below

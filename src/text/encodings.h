@@ -1,7 +1,7 @@
 #pragma once
 // The encoding names of the check list and what each means: how a file of
 // that name decodes, how the writer encodes a line of it, what it writes
-// first, and whether the writer produces it at all.
+// first, whether the writer produces it at all, and how its text is shown.
 
 #include <string>
 #include <string_view>
@@ -25,6 +25,9 @@ struct TEncodingInfo {
   // lines too (ISO-2022-JP): the writer follows that state from line to
   // line (text/jis_source.h).
   bool shiftState;
+  // Decoded text -> the text shown for it, where `decode` keeps codes of a
+  // character's other form as their bytes; null when the text shows as it is.
+  UString (*show)(UStringView text);
 };
 
 // The row of `encodingName`. A name outside the table gets the row of an
@@ -35,6 +38,12 @@ const TEncodingInfo& FindEncoding(UStringView encodingName);
 // "UTF8N" UTF-8, "EUC" EUC-JP, "JIS" ISO-2022-JP starting and ending in
 // ASCII, anything else cp932). The preamble is not included.
 std::string EncodeLineByEncodingName(UStringView line, UStringView encodingName);
+
+// `text` (decoded by `encodingName`) as the window, its text views and JSON
+// lines show it: "EUC" by ShowEucOtherForms, "SJIS" by ShowSjisOtherForms,
+// any other name unchanged. Display only: what is written comes from the
+// decoded text, never from this.
+UString ShowByEncodingName(UStringView text, UStringView encodingName);
 
 // True for "", "SJIS", "EUC", "JIS", "UTF8" and "UTF8N".
 bool WriterProducesEncoding(UStringView encodingName);

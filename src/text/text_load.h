@@ -42,6 +42,11 @@ UString DecodeEucJp(std::string_view bytes);
 // duplicates, JIS X 0212 codes of JIS X 0208 characters) becomes that
 // character. Other escapes and all other units stay as they are.
 UString ShowEucOtherForms(UStringView text);
+// Text decoded by DecodeCp932 from Shift_JIS, for display: each
+// NEC-selected IBM extension code (lead byte ED or EE), which DecodeCp932
+// keeps as its bytes because cp932 writes its character with another code,
+// becomes that character. Other escapes and all other units stay as they are.
+UString ShowSjisOtherForms(UStringView text);
 
 // Decodes bytes by encoding name: "JIS", "EUC", "UTF8"/"UTF8N" by their
 // decoders, every other name through cp932. Lossless.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/check_list_csv.h"
+#include "analysis/check_list_json.h"
 #include "analysis/scan_test_support.h"
 #include "forms/language_form.h"
 #include "forms/messages.h"
@@ -172,6 +173,30 @@ TEST(FileScan, EucCodesOfAnotherFormShowAsTheirCharacters) {
   EXPECT_EQ(grid.Cell(colContent, 1), shown);
   EXPECT_EQ(grid.Cell(colEndPos, 1), u"22");  // the code's three bytes, as the file has them
   EXPECT_NE(CheckListCsv(grid).find("\"" + EncodeCp932(shown) + "\","), std::string::npos);
+}
+
+// A Shift_JIS NEC-selected IBM code is kept in the list as its bytes, so
+// the CSV writes exactly the file's bytes, and shown as its character in
+// the window and in JSON lines.
+TEST(FileScan, ShiftJisNecSelectedCodesKeepTheirBytesAndShowAsCharacters) {
+  Scan scan;
+  const std::string sjis = EncodeCp932(u"日本語のテキストです。\n");
+  const std::string line = "x = 1; // \xEE\xE0\xED\x95 \xED\x40";
+  scan.Run(sjis + line + "\n" + sjis);
+  const TStringGrid& grid = scan.rig.form.StringGrid1;
+  ASSERT_EQ(grid.RowCount(), 3);
+  EXPECT_EQ(grid.Cell(colEncoding, 1), u"SJIS");
+  EXPECT_EQ(grid.Cell(colContent, 1), DecodeCp932(line));
+  UString room;
+  EXPECT_EQ(ShownContent(grid, 1, room), u"x = 1; // 髙﨑 纊");
+  EXPECT_EQ(grid.Cell(colEndPos, 1), IntToStr(static_cast<std::int64_t>(line.size())));
+  EXPECT_NE(CheckListCsv(grid).find("\"" + line + "\","), std::string::npos);
+  std::string jsonLines;
+  WriteCheckListJsonLines(grid, u"", [&jsonLines](std::string_view bytes) {
+    jsonLines += bytes;
+    return true;
+  });
+  EXPECT_NE(jsonLines.find("\"text\":\"x = 1; // 髙﨑 纊\""), std::string::npos) << jsonLines;
 }
 
 TEST(FileScan, PositionsCountUtf16AndColumn7CountsShiftJisBytes) {

@@ -148,6 +148,34 @@ TEST(CheckJsonLines, UndecodableBytesBecomeReplacementCharactersAndNamesKeepThei
   EXPECT_EQ(ReadBytes(src + "/bad\xFF.c"), bytes);
 }
 
+// Shift_JIS codes of the NEC-selected IBM rows (lead byte ED or EE): JSON
+// lines show their characters, while the CSV and the converted file keep
+// the file's very bytes.
+TEST(CheckJsonLines, NecSelectedIbmCodesShowAsCharactersAndKeepTheirBytesElsewhere) {
+  TempDir dir;
+  const std::string src = dir / "src";
+  const std::string kanji = "\xEE\xE0\xED\x95";  // 髙﨑 in the NEC-selected rows
+  const std::string first = larkspire::EncodeCp932(u"日本語のテキストです。") + "\r\n";
+  const std::string code = "s = \"" + kanji + "\";";
+  WriteBytes(src + "/a.c", first + code + " // " + kanji + "\r\n");
+
+  const Result jsonl = RunCli(dir, {"check", src, "--format", "jsonl"});
+  ASSERT_EQ(jsonl.status, 0) << jsonl.err;
+  const json o = json::parse(jsonl.out);
+  EXPECT_EQ(o["encoding"], "SJIS");
+  EXPECT_EQ(o["text"], "s = \"髙﨑\"; // 髙﨑");
+
+  ASSERT_EQ(RunCli(dir, {"check", src, "--csv", dir / "list.csv"}).status, 0);
+  const std::string field = "\"s = \"\"" + kanji + "\"\"; // " + kanji + "\",";
+  EXPECT_NE(ReadBytes(dir / "list.csv").find(field), std::string::npos) << ReadBytes(dir / "list.csv");
+
+  const Result convert = RunCli(dir, {"convert", src, dir / "out"});
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  const std::string converted = ReadBytes(dir / "out/a.c");
+  EXPECT_EQ(converted.substr(0, first.size() + code.size()), first + code);
+  EXPECT_EQ(converted.find("//"), std::string::npos);
+}
+
 TEST(CheckJsonLines, BadFormatAndOutputClashesAreUsageErrors) {
   TempDir dir;
   WriteBytes(dir / "src/a.c", "int a;\n");

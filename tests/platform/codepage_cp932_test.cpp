@@ -109,6 +109,38 @@ TEST(Cp932RoundTrip, EveryTwoByteSequence) {
   EXPECT_EQ(pairs, 9604 - 398);
 }
 
+// Each form cp932 does not write names the character of its written form;
+// every other pair names none.
+TEST(Cp932OtherForm, NamesTheCharacterOfEachFormNotWritten) {
+  int forms = 0, necSelected = 0;
+  for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+    for (unsigned trail = 0; trail < 0x100; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      const char16_t character = Cp932OtherForm(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      const UString decoded = DecodeCp932(pair);
+      if (character == 0) {
+        // A pair that decodes to one character is that character's own form.
+        ASSERT_TRUE(decoded.size() != 1 || EncodeCp932(decoded) == pair) << Hex(pair);
+        continue;
+      }
+      SCOPED_TRACE(Hex(pair));
+      ++forms;
+      if (lead == 0xED || lead == 0xEE) ++necSelected;
+      // Kept as its bytes, and its character written with another pair.
+      ASSERT_EQ(decoded.size(), 2u);
+      ASSERT_TRUE(IsByteEscape(decoded[0]));
+      const std::string written = EncodeCp932(UString(1, character));
+      ASSERT_NE(written, pair);
+      ASSERT_EQ(Units(DecodeCp932(written)), Units(UString(1, character)));
+    }
+  }
+  EXPECT_EQ(forms, 398);
+  EXPECT_EQ(necSelected, 374);
+  EXPECT_EQ(static_cast<unsigned>(Cp932OtherForm(0xED, 0x40)), 0x7E8Au);  // written FA 5C
+  EXPECT_EQ(static_cast<unsigned>(Cp932OtherForm(0x87, 0x90)), 0x2252u);  // written 81 E0
+  EXPECT_EQ(static_cast<unsigned>(Cp932OtherForm(0xFA, 0x5C)), 0u);       // the written form itself
+}
+
 TEST(Cp932RoundTrip, EncodedFormsDecodeBack) {
   for (char32_t u = 0x80; u < 0x10000; ++u) {
     if (IsByteEscape(static_cast<char16_t>(u))) continue;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "support/iconv_bytes.h"
 #include "text/encodings.h"
 #include "text/text_load.h"
 #include "text_test_support.h"
@@ -172,6 +173,73 @@ TEST(ShowEucOtherForms, CodesKeptAsBytesReadAsTheirCharacters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Units(ShowEucOtherForms(DecodeEucJp(c.bytes))), Units(c.shown));
+  }
+}
+
+TEST(ShowSjisOtherForms, NecSelectedIbmCodesReadAsTheirCharacters) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    UString shown;
+  } cases[] = {
+      {"two kanji in a comment", "x; // \xEE\xE0\xED\x95 san", u"x; // 髙﨑 san"},
+      {"ASCII trail byte", "\xED\x40", u"\u7E8A"},
+      {"pairs read from the left", "\xED\xED\xED\x40", u"\u6FB5\u7E8A"},
+      {"a lone lead before it starts nothing", "\x81\xED\x40", u"\xDC81\u7E8A"},
+      {"the second byte of a pair is no lead", "\xED\xED\x40", u"\u6FB5@"},
+      {"NEC row 13 form stays bytes", "\x87\x90", u"\xDC87\xDC90"},
+      {"IBM form of a numeral stays bytes", "\xFA\x4A", u"\xDCFAJ"},
+      {"lead at the end stays a byte", "a\xED", u"a\xDCED"},
+      {"written IBM form unchanged", "\xFB\xFC", u"髙"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Units(ShowSjisOtherForms(DecodeCp932(c.bytes))), Units(c.shown));
+    // Showing never touches what is written.
+    EXPECT_EQ(Hex(EncodeCp932(DecodeCp932(c.bytes))), Hex(c.bytes));
+  }
+}
+
+// Every NEC-selected IBM code shows as the character iconv reads in it.
+TEST(ShowSjisOtherForms, AgreesWithIconvOnEveryNecSelectedCode) {
+  int shown = 0;
+  for (unsigned lead : {0xEDu, 0xEEu}) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      const UString decoded = DecodeCp932(pair);
+      if (!IsByteEscape(decoded[0])) continue;
+      std::string utf8;
+      try {
+        utf8 = testsupport::IconvBytes("UTF-8", "CP932", pair);
+      } catch (const std::runtime_error&) {
+        continue;  // unassigned
+      }
+      SCOPED_TRACE(Hex(pair));
+      EXPECT_EQ(Units(ShowSjisOtherForms(decoded)), Units(DecodeUtf8(utf8)));
+      ++shown;
+    }
+  }
+  EXPECT_EQ(shown, 374);
+}
+
+// The display form by encoding name: the row's show function, or the text.
+TEST(EncodingsTable, ShowByEncodingName) {
+  const std::string sjis = "\xEE\xE0";
+  const std::string euc = "\x8F\xA2\xB7";
+  struct Case {
+    UString name;
+    std::string bytes;
+    UString shown;
+  } cases[] = {
+      {u"SJIS", sjis, u"髙"},
+      {u"EUC", euc, u"\uFF5E"},
+      {u"", sjis, u"\xDCEE\xDCE0"},  // undetermined: as decoded
+      {u"UTF8N", "\xEE\xE0", u"\xDCEE\xDCE0"},
+      {u"UTF16", sjis, u"\xDCEE\xDCE0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.name));
+    EXPECT_EQ(Units(ShowByEncodingName(DecodeByEncodingName(c.bytes, c.name), c.name)), Units(c.shown));
   }
 }
 

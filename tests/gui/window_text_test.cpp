@@ -1,0 +1,60 @@
+// What the window shows of the files it lists: the "内容" column of the
+// grid as its cells are drawn.
+#include <QStatusBar>
+#include <string>
+
+#include "analysis/check_list.h"
+#include "gui/qt_text.h"
+#include "gui/window_fixture.h"
+#include "platform/codepage.h"
+#include "support/temp_dir.h"
+
+namespace larkspire {
+namespace {
+
+using guitest::ModalAnswerer;
+using guitest::WindowTest;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+class WindowTextTest : public WindowTest {
+ protected:
+  // Types the source folder and clicks the check button.
+  void CheckRun(const std::string& source) {
+    Type("Edit1", source);
+    Click("BitBtn3");
+    QCoreApplication::processEvents();
+    Grid().SyncNow();
+  }
+  // What the view shows in the "内容" column of grid row `row`.
+  QString ContentShown(int row) { return Grid().model()->index(row - 1, colContent - 1).data().toString(); }
+};
+
+// Shift_JIS codes of the NEC-selected IBM rows (lead byte ED or EE) stay
+// their bytes in the list and the converted file; the grid shows their
+// characters.
+TEST_F(WindowTextTest, ShiftJisNecSelectedCodesShowAsTheirCharacters) {
+  TempDir folder;
+  const std::string kanji = "\xEE\xE0\xED\x95";  // 髙﨑 in the NEC-selected rows
+  const std::string first = EncodeCp932(u"日本語のテキストです。") + "\r\n";
+  const std::string code = "s = \"" + kanji + "\";";
+  WriteBytes(folder / "src/a.c", first + code + " // " + kanji + "\r\n");
+  CheckRun(folder / "src");
+  const TStringGrid& grid = Form().StringGrid1;
+  ASSERT_EQ(grid.RowCount(), 3);
+  EXPECT_EQ(grid.Cell(colEncoding, 1), u"SJIS");
+  EXPECT_EQ(grid.Cell(colContent, 1), DecodeCp932(code + " // " + kanji));
+  EXPECT_EQ(ContentShown(1), QStringLiteral("s = \"髙﨑\"; // 髙﨑"));
+
+  ModalAnswerer answerer;
+  Type("Edit2", folder / "out");
+  Click("BitBtn4");
+  EXPECT_TRUE(answerer.boxes.empty()) << answerer.boxes.front().text.toStdString();
+  const std::string converted = ReadBytes(folder / "out/a.c");
+  EXPECT_EQ(converted.substr(0, first.size() + code.size()), first + code);
+  EXPECT_EQ(converted.find("//"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace larkspire
