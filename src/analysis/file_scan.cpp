@@ -718,8 +718,8 @@ void FileScan(TForm1Controls& form, TScanInput input, TCheckSink* sink) {
   }
   // The views decode and split their texts only when someone looks.
   const std::shared_ptr<const TLoadResult> shown = loaded;
-  form.Memo2.SetTextSource([shown] { return DecodeCp932(shown->rawBytes); });
-  form.Memo3.SetTextSource([shown] { return shown->text; });
+  form.Memo2.SetTextSource([shown] { return shown->ShownText(); });
+  form.Memo3.SetTextSource([shown] { return shown->ShownText(); });
   if (loaded->rawBytes.empty()) {
     CannotRead(form, pathText, msg::kReasonEmpty);
     return;

@@ -27,7 +27,7 @@ inline constexpr std::size_t kContentChars = 1024;
 
 // Scans the file at native `path`. Appends rows to form.StringGrid1 (the
 // open last row is filled and committed), logs refusals in Memo1, shows the
-// raw text in Memo2 and the converted text in Memo3, the path in
+// text read in the file's own encoding in Memo2 and Memo3, the path in
 // StatusBar1. No row for a file that is too large, cannot be opened, is
 // not a regular file (a fifo or socket is never opened), or holds no text;
 // a missing or empty file shows the "cannot be read" message box with its

@@ -143,6 +143,7 @@ TCut CutFile(const TConvertJob& job, const std::shared_ptr<const TLoadResult>& l
   TCommentRemoval& removal = *cut.removal;
   removal.Load(reading.markers, std::shared_ptr<const UString>(loaded, &loaded->text), lines, reading.lexing,
                std::move(lexed));
+  removal.SetEncodingName(loaded->encodingName);
   for (const TConvertJob::TRow& row : job.rows) removal.HandleRow(job.Removal(row));
   removal.PassRest(false);
   if (!keepGoing()) return cut;

@@ -384,7 +384,7 @@ bool TConvertRun::Deliver(std::size_t index) {
     std::optional<TReadFile> read = ReadListedFile(job, stamp, reading);
     if (!read || !ContentCheck(path, read->contentHash)) return false;
     // Split into lines only when someone looks.
-    m_form.Memo2.SetTextSource([loaded = read->loaded] { return loaded->text; });
+    m_form.Memo2.SetTextSource([loaded = read->loaded] { return loaded->ShownText(); });
     if (job.Copies() > 0) return CopyUnchanged(job);
     if (Current(path, read->cut, stamp, reading)) {
       m_waiting = std::move(read->cut);

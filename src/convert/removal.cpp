@@ -5,6 +5,8 @@
 
 #include "analysis/line_ops.h"
 #include "convert/selection.h"
+#include "platform/codepage.h"
+#include "text/encodings.h"
 
 namespace larkspire {
 
@@ -47,6 +49,7 @@ void TCommentRemoval::Load(TMarkerSet markers, std::shared_ptr<const UString> te
                            TLexing lexing, std::optional<TLexed> lexed) {
   m_markers = std::move(markers);
   m_blockPair = m_markers.BlockPair();
+  m_encodingName.clear();
   ClearOutput();
   m_text = std::move(text);
   if (lines.empty()) m_lines = SplitLineViews(*m_text);
@@ -339,7 +342,7 @@ void TCommentRemoval::ShowOutput() {
 void TCommentRemoval::ShowOutputIn(TMemo& memo) const {
   // Joined into one text only if someone looks: the lines are views into
   // texts the view keeps alive.
-  memo.SetTextSource([text = m_text, owned = m_owned, lines = m_output] {
+  memo.SetTextSource([text = m_text, owned = m_owned, lines = m_output, encoding = m_encodingName] {
     static_cast<void>(text);
     static_cast<void>(owned);
     std::size_t size = 0;
@@ -350,6 +353,7 @@ void TCommentRemoval::ShowOutputIn(TMemo& memo) const {
       joined += line;
       joined += u"\r\n";
     }
+    if (std::ranges::any_of(joined, IsByteEscape)) joined = ShowByEncodingName(joined, encoding);
     return joined;
   });
 }

@@ -85,8 +85,12 @@ class TCommentRemoval {
   void PassRest(bool pump);
   // Shows the output lines so far in the form's Memo3 (none without a form).
   void ShowOutput();
-  // Shows the output lines so far in `memo`.
+  // Shows the output lines so far in `memo`, as the text of the encoding
+  // set by SetEncodingName is shown.
   void ShowOutputIn(TMemo& memo) const;
+  // The encoding the loaded text was decoded by (Load forgets it): its
+  // output shows as ShowByEncodingName shows that encoding's text.
+  void SetEncodingName(UString encodingName) { m_encodingName = std::move(encodingName); }
 
   // The lines of the loaded text.
   const std::vector<UStringView>& Lines() const { return m_lines; }
@@ -140,6 +144,7 @@ class TCommentRemoval {
   bool m_stopped = false;  // m_keepGoing answered false
   TMarkerSet m_markers;
   UString m_blockPair;
+  UString m_encodingName;
   // Shared with the view that shows it; never changed once loaded.
   std::shared_ptr<const UString> m_text = std::make_shared<const UString>();
   std::vector<UStringView> m_lines;

@@ -148,7 +148,7 @@ UString ShowSjisOtherForms(UStringView text) {
   return out;
 }
 
-UString TLoadResult::RawText() const { return DecodeCp932(rawBytes); }
+UString TLoadResult::ShownText() const { return ShowByEncodingName(text, encodingName); }
 
 TLoadResult LoadTextBytes(std::string bytes, const TLoadOptions& options) {
   TLoadResult result;

@@ -74,8 +74,9 @@ struct TLoadResult {
   std::string rawBytes;   // as read, EF BB BF dropped, line breaks normalised
   UString text;           // rawBytes decoded by encoding name: the converted text
 
-  // rawBytes decoded through cp932 (what the first text view shows).
-  UString RawText() const;
+  // The text as the text views show it: decoded by the file's own encoding,
+  // codes kept as their bytes shown as their characters (ShowByEncodingName).
+  UString ShownText() const;
 };
 
 // Reads at most kMaxFileBytes of `path`. nullopt when it cannot be opened.

@@ -199,6 +199,37 @@ TEST(FileScan, ShiftJisNecSelectedCodesKeepTheirBytesAndShowAsCharacters) {
   EXPECT_NE(jsonLines.find("\"text\":\"x = 1; // 髙﨑 纊\""), std::string::npos) << jsonLines;
 }
 
+// Both text views show the file read in its own encoding, codes kept as
+// their bytes shown as their characters.
+TEST(FileScan, TextViewsShowTheFileInItsOwnEncoding) {
+  const UString first = u"// 日本語のコメントです。", second = u"int a; // テキスト";
+  const UString text = first + u"\n" + second + u"\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    UString last;  // the last line the views show
+  } cases[] = {
+      {"UTF-8", EncodeUtf8(text), second},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + EncodeUtf8(text), second},
+      {"Shift_JIS", EncodeCp932(text), second},
+      {"EUC-JP", EncodeEucJp(text), second},
+      {"ISO-2022-JP", EncodeIso2022Jp(first) + "\n" + EncodeIso2022Jp(second) + "\n", second},
+      {"Shift_JIS NEC-selected codes", EncodeCp932(text) + "// \xEE\xE0\xED\x95\n", u"// 髙﨑"},
+      {"EUC-JP JIS X 0212 tilde", EncodeEucJp(text) + "// \x8F\xA2\xB7\n", u"// \uFF5E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scan scan;
+    scan.Run(c.bytes);
+    for (const TMemo* memo : {&scan.rig.form.Memo2, &scan.rig.form.Memo3}) {
+      SCOPED_TRACE(ToUtf8(memo->Name()));
+      ASSERT_GE(memo->LineCount(), 2);
+      EXPECT_EQ(memo->Line(0), first);
+      EXPECT_EQ(memo->Line(memo->LineCount() - 1), c.last);
+    }
+  }
+}
+
 TEST(FileScan, PositionsCountUtf16AndColumn7CountsShiftJisBytes) {
   const std::string line = "日本 // コメント";
   for (const char* encoding : {"UTF-8", "Shift_JIS"}) {

@@ -10,6 +10,7 @@
 
 #include "convert/convert_run.h"
 #include "forms/messages.h"
+#include "platform/codepage.h"
 #include "convert_test_support.h"
 
 namespace larkspire::test {
@@ -101,6 +102,21 @@ TEST_F(ConvertRun, ConvertsCopiesAndSkipsPerFile) {
   ASSERT_GE(form.Memo2.LineCount(), 1);
   EXPECT_EQ(form.Memo2.Line(0), u"int plain;");
   EXPECT_EQ(form.Memo3.LineCount(), 0);
+}
+
+// Both views show the file being converted in its own encoding, a
+// Shift_JIS code kept as its bytes (the NEC-selected form of 髙, of 﨑) as
+// its character; the file written keeps the bytes.
+TEST_F(ConvertRun, TextViewsShowCodesKeptAsBytesAsTheirCharacters) {
+  const std::string first = EncodeCp932(u"日本語のテキストです。") + "\r\n";
+  const std::string code = "s = \"\xEE\xE0\xED\x95\";";
+  WriteBytes(src + "/a.c", first + code + " // \xEE\xE0\r\n");
+  rig.AddRow(src + "/a.c", 1, 1, 13, 17, u"//", u"SJIS");
+  Run();
+  EXPECT_TRUE(rig.host.boxes.empty());
+  EXPECT_EQ(Visible(ReadBytes(dst + "/a.c")), Visible(first + code + " \r\n"));
+  EXPECT_EQ(form.Memo2.Lines().Lines(), (std::vector<UString>{u"日本語のテキストです。", u"s = \"髙﨑\"; // 髙"}));
+  EXPECT_EQ(form.Memo3.Lines().Lines(), (std::vector<UString>{u"日本語のテキストです。", u"s = \"髙﨑\"; "}));
 }
 
 // The list's EOF name reads "LF" for a file ending "LF }" (the last two

@@ -1,5 +1,5 @@
 // What the window shows of the files it lists: the "内容" column of the
-// grid as its cells are drawn.
+// grid as its cells are drawn, and the two text views.
 #include <QStatusBar>
 #include <string>
 
@@ -31,6 +31,28 @@ class WindowTextTest : public WindowTest {
   QString ContentShown(int row) { return Grid().model()->index(row - 1, colContent - 1).data().toString(); }
 };
 
+// Both text views show the file read in its own encoding, whatever it is.
+TEST_F(WindowTextTest, TextViewsShowEachFileInItsOwnEncoding) {
+  const std::u16string text = u"// 日本語のコメントです。\nint a;\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", EncodeUtf8(text)},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + EncodeUtf8(text)},
+      {"Shift_JIS", EncodeCp932(text)},
+      {"EUC-JP", EncodeEucJp(text)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    WriteBytes(folder / "src/a.c", c.bytes);
+    CheckRun(folder / "src");
+    for (const char* memo : {"Memo2", "Memo3"})
+      EXPECT_EQ(MemoText(memo), QStringLiteral("// 日本語のコメントです。\nint a;")) << memo;
+  }
+}
+
 // Shift_JIS codes of the NEC-selected IBM rows (lead byte ED or EE) stay
 // their bytes in the list and the converted file; the grid shows their
 // characters.
@@ -46,6 +68,9 @@ TEST_F(WindowTextTest, ShiftJisNecSelectedCodesShowAsTheirCharacters) {
   EXPECT_EQ(grid.Cell(colEncoding, 1), u"SJIS");
   EXPECT_EQ(grid.Cell(colContent, 1), DecodeCp932(code + " // " + kanji));
   EXPECT_EQ(ContentShown(1), QStringLiteral("s = \"髙﨑\"; // 髙﨑"));
+  const QString shown = QStringLiteral("日本語のテキストです。\ns = \"髙﨑\"; // 髙﨑");
+  EXPECT_EQ(MemoText("Memo2"), shown);
+  EXPECT_EQ(MemoText("Memo3"), shown);
 
   ModalAnswerer answerer;
   Type("Edit2", folder / "out");
@@ -54,6 +79,8 @@ TEST_F(WindowTextTest, ShiftJisNecSelectedCodesShowAsTheirCharacters) {
   const std::string converted = ReadBytes(folder / "out/a.c");
   EXPECT_EQ(converted.substr(0, first.size() + code.size()), first + code);
   EXPECT_EQ(converted.find("//"), std::string::npos);
+  EXPECT_EQ(MemoText("Memo2"), shown);
+  EXPECT_EQ(MemoText("Memo3"), QStringLiteral("日本語のテキストです。\ns = \"髙﨑\"; "));
 }
 
 }  // namespace

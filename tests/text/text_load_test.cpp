@@ -314,7 +314,7 @@ TEST_F(LoadTextFileTest, Utf8WithMark) {
   EXPECT_EQ(result->eofName, u"NONE");
   EXPECT_EQ(Hex(result->rawBytes), Hex("a\r\n\xE3\x81\x82"));
   EXPECT_EQ(result->text, u"a\r\n\u3042");
-  EXPECT_EQ(result->RawText(), DecodeCp932(result->rawBytes));
+  EXPECT_EQ(result->ShownText(), u"a\r\n\u3042");
 }
 
 TEST_F(LoadTextFileTest, AsciiTakenUnchanged) {
