@@ -18,6 +18,19 @@
 
 namespace larkspire {
 
+namespace {
+
+// A cell's text as it is drawn. Qt draws a tab to the next tab stop, 80
+// pixels on, so a line indented by a dozen tabs is wider than its column
+// and shows nothing but the ellipsis: each tab is shown as one space.
+QString CellText(UStringView text) {
+  QString shown = ToQString(text);
+  shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return shown;
+}
+
+}  // namespace
+
 GridModel::GridModel(TStringGrid& grid, QObject* parent)
     : QAbstractTableModel(parent),
       m_grid(grid),
@@ -39,9 +52,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
   }
   if (role != Qt::DisplayRole || col == m_tipColumn) return {};
   const int row = GridRow(index.row());
-  if (!m_shown) return ToQString(m_grid.Cell(col, row));
+  if (!m_shown) return CellText(m_grid.CellView(col, row));
   UString room;
-  return ToQString(m_shown(col, row, room));
+  return CellText(m_shown(col, row, room));
 }
 
 QString GridModel::TipOf(int gridRow) const {

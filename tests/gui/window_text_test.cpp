@@ -1,6 +1,8 @@
 // What the window shows of the files it lists: the "内容" column of the
 // grid as its cells are drawn, and the two text views.
+#include <QImage>
 #include <QStatusBar>
+#include <cstdlib>
 #include <string>
 
 #include "analysis/check_list.h"
@@ -29,7 +31,44 @@ class WindowTextTest : public WindowTest {
   }
   // What the view shows in the "内容" column of grid row `row`.
   QString ContentShown(int row) { return Grid().model()->index(row - 1, colContent - 1).data().toString(); }
+  // How wide the drawing of that cell is: from the first to the last column
+  // of pixels that differ clearly from the cell's background.
+  int InkWidth(int row) {
+    const QModelIndex index = Grid().model()->index(row - 1, colContent - 1);
+    Grid().selectionModel()->clear();  // no selection tint
+    Grid().scrollTo(index);
+    QCoreApplication::processEvents();
+    const QRect rect = Grid().visualRect(index).adjusted(0, 0, -2, -2);  // without the grid lines
+    const QImage cell = Grid().viewport()->grab(rect).toImage();
+    const QColor background = cell.pixelColor(0, cell.height() / 2);
+    int first = -1, last = -1;
+    for (int x = 0; x < cell.width(); ++x)
+      for (int y = 0; y < cell.height(); ++y) {
+        const QColor pixel = cell.pixelColor(x, y);
+        if (std::abs(pixel.lightness() - background.lightness()) > 64) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    return first < 0 ? 0 : last - first + 1;
+  }
 };
+
+// A line indented by many tabs shows its text in the "内容" column: drawn
+// to tab stops 80 pixels apart, a dozen tabs were wider than the column,
+// which then showed an ellipsis alone. The cell keeps the tabs.
+TEST_F(WindowTextTest, ALineIndentedByManyTabsShowsItsText) {
+  TempDir folder;
+  const std::string line = std::string(12, '\t') + "x = 1; // the value";
+  WriteBytes(folder / "src/a.js", "var a;\n" + line + "\n");
+  CheckRun(folder / "src");
+  ASSERT_EQ(Form().StringGrid1.RowCount(), 3);
+  EXPECT_EQ(Form().StringGrid1.Cell(colContent, 1), FromUtf8(line));
+  EXPECT_TRUE(ContentShown(1).endsWith(QStringLiteral("x = 1; // the value")));
+  const int text = Grid().fontMetrics().horizontalAdvance(QStringLiteral("x = 1; // the value"));
+  EXPECT_GT(InkWidth(1), text / 2);
+}
 
 // Both text views show the file read in its own encoding, whatever it is.
 TEST_F(WindowTextTest, TextViewsShowEachFileInItsOwnEncoding) {
