@@ -201,6 +201,9 @@ void CheckRun(TForm1Controls& form, TCheckSink* sink) {
     guard.ShowHourGlass();
     form.abortFlag = 0;
     form.Memo1.Clear();
+    // The run empties the list: nothing of the last one stays on show, even
+    // when this run lists nothing. What the folder search says comes after.
+    form.ForgetShownList();
     form.skippedFiles.clear();
     form.checkedFiles.clear();
     // The rows are read, and later cut, the way the box says now.

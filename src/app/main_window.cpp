@@ -203,7 +203,10 @@ void TForm1::ComboBox1Click() {
   }
 }
 
-void TForm1::ClearCheckList() { larkspire::ClearCheckList(StringGrid1); }
+void TForm1::ClearCheckList() {
+  larkspire::ClearCheckList(StringGrid1);
+  ForgetShownList();
+}
 
 bool TForm1::MayDropMarks(UStringView question) {
   if (!m_marksChanged || CheckListIsEmpty(StringGrid1)) return true;

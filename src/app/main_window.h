@@ -98,6 +98,7 @@ class TForm1 : public TForm1Controls {
   std::function<void(const UString&)> OnStyleChanged;
 
  private:
+  // Empties the list, and what the window shows of it (ForgetShownList).
   void ClearCheckList();
   // FormCreate's steps: the list's columns and headers, the stored
   // settings, the style box and the stored style.

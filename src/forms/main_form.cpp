@@ -141,6 +141,12 @@ void TForm1Controls::Log(UStringView message) {
   Memo1.Add(UString(message));
 }
 
+void TForm1Controls::ForgetShownList() {
+  StatusBar1.SetSimpleText(u"");
+  Memo2.Clear();
+  Memo3.Clear();
+}
+
 void TForm1Controls::LogSkipped(const UString& line, bool shownInBox) {
   Memo1.Add(line);
   skippedFiles.push_back({line, shownInBox});

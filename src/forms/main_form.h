@@ -131,6 +131,10 @@ class TForm1Controls : public TForm {
   // A file or folder the run passes over: `line` (naming it and the reason)
   // to Memo1 and to skippedFiles.
   void LogSkipped(const UString& line, bool shownInBox = false);
+  // The list is emptied: the status text and the two text views, which
+  // speak of the list (its count, a file of it), are emptied too. The run
+  // log in Memo1 stays.
+  void ForgetShownList();
   // True while a check or convert run is in progress.
   bool RunInProgress() const { return runningFlag != 0 || convertRunning; }
 };

@@ -291,6 +291,22 @@ TEST_F(CheckRunTest, ASourceFolderThatCannotBeListedEmptiesTheListAndSaysWhy) {
                                                  PathToText(dir / "missing") + u"\n" + kNoSuchFile});
 }
 
+// A run that lists nothing leaves no status text or text view of the last
+// list on show.
+TEST_F(CheckRunTest, ARunThatListsNothingLeavesNothingOfTheLastListOnShow) {
+  Write("a.c", "int a; // c\n");
+  Run(dir.Path());
+  ASSERT_EQ(form.StatusBar1.SimpleText(), UString(u"1") + msg::kRowsFoundSuffix);
+  ASSERT_GT(form.Memo2.LineCount(), 0);
+  ASSERT_GT(form.Memo3.LineCount(), 0);
+  std::filesystem::create_directories(dir / "empty");
+  Run(dir / "empty");
+  EXPECT_TRUE(CheckListIsEmpty(form.StringGrid1));
+  EXPECT_EQ(form.StatusBar1.SimpleText(), u"");
+  EXPECT_EQ(form.Memo2.LineCount(), 0);
+  EXPECT_EQ(form.Memo3.LineCount(), 0);
+}
+
 TEST_F(CheckRunTest, HourglassWhileRunning) {
   Write("a.c");
   TCursor seen = TCursor::Default;

@@ -360,6 +360,36 @@ TEST_F(MainWindowTest, ClosingEitherDialogEmptiesTheCheckList) {
   EXPECT_EQ(forms->form3.Caption(), u"拡張子と言語のコメント記号設定");
 }
 
+// A dialog that empties the list leaves no status text and no text view of
+// it on show; one that keeps the list (its drop refused) leaves them. The
+// run log stays either way.
+TEST_F(MainWindowTest, ADialogThatEmptiesTheListEmptiesTheStatusAndTheTextViews) {
+  WriteBytes(folder / "src/a.c", "int x; // c\n");
+  auto forms = Start();
+  TForm1& form = forms->form1;
+  form.Edit1.SetText(PathToText(folder / "src"));
+  const UString found = UString(u"1") + messages::kRowsFoundSuffix;
+  for (void (TForm1::*click)() : {&TForm1::BitBtn8Click, &TForm1::BitBtn9Click}) {
+    form.BitBtn3Click();
+    ASSERT_EQ(form.StatusBar1.SimpleText(), found);
+    form.ToggleMarks({1});
+    host.boxAnswers = {TModalResult::No};
+    (form.*click)();
+    EXPECT_FALSE(CheckListIsEmpty(form.StringGrid1));
+    EXPECT_EQ(form.StatusBar1.SimpleText(), found);
+    EXPECT_EQ(form.Memo2.Line(0), u"int x; // c");
+    EXPECT_EQ(form.Memo3.Line(0), u"int x; // c");
+
+    host.boxAnswers = {TModalResult::Yes};
+    (form.*click)();
+    EXPECT_TRUE(CheckListIsEmpty(form.StringGrid1));
+    EXPECT_EQ(form.StatusBar1.SimpleText(), u"");
+    EXPECT_EQ(form.Memo2.LineCount(), 0);
+    EXPECT_EQ(form.Memo3.LineCount(), 0);
+    EXPECT_EQ(form.Memo1.Lines().Lines().back(), u" ");
+  }
+}
+
 // A dialog empties the list at once unless the user changed its marks;
 // then it asks first, and No leaves the dialog closed and the list as it is.
 TEST_F(MainWindowTest, ADialogAsksBeforeDroppingChangedMarks) {

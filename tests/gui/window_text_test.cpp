@@ -1,5 +1,6 @@
 // What the window shows of the files it lists: the "内容" column of the
-// grid as its cells are drawn, and the two text views.
+// grid as its cells are drawn, the two text views, and the status bar and
+// the views once the list is emptied.
 #include <QImage>
 #include <QStatusBar>
 #include <cstdlib>
@@ -120,6 +121,29 @@ TEST_F(WindowTextTest, ShiftJisNecSelectedCodesShowAsTheirCharacters) {
   EXPECT_EQ(converted.find("//"), std::string::npos);
   EXPECT_EQ(MemoText("Memo2"), shown);
   EXPECT_EQ(MemoText("Memo3"), QStringLiteral("日本語のテキストです。\ns = \"髙﨑\"; "));
+}
+
+// Closing a dialog that empties the list leaves neither the last run's
+// count in the status bar nor its last file in the text views.
+TEST_F(WindowTextTest, ClosingADialogLeavesNothingOfTheListOnShow) {
+  TempDir folder;
+  WriteBytes(folder / "src/a.c", "int a; // c\n");
+  for (const char* button : {"BitBtn8", "BitBtn9"}) {
+    SCOPED_TRACE(button);
+    CheckRun(folder / "src");
+    QStatusBar* status = Find<QStatusBar>("StatusBar1");
+    ASSERT_EQ(status->currentMessage(), QStringLiteral("1行見つかりました。"));
+    ASSERT_FALSE(MemoText("Memo2").isEmpty());
+    ModalAnswerer answerer;
+    Click(button);
+    ASSERT_EQ(answerer.dialogs.size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Grid().model()->rowCount(), 1);
+    EXPECT_EQ(status->currentMessage(), QString());
+    EXPECT_EQ(MemoText("Memo2"), QString());
+    EXPECT_EQ(MemoText("Memo3"), QString());
+    EXPECT_TRUE(MemoText("Memo1").contains(QStringLiteral("1行見つかりました。")));
+  }
 }
 
 }  // namespace
