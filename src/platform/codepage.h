@@ -17,8 +17,10 @@
 
 namespace larkspire {
 
-// True for a code unit that carries an undecodable byte (U+DC80..U+DCFF).
-constexpr bool IsByteEscape(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+// True for a code unit that carries a byte as it is: an undecodable byte
+// (U+DC80..U+DCFF), or the ASCII trail byte of a Shift_JIS pair kept as
+// its bytes (U+DC40..U+DC7F), which must not read as "\" or "{".
+constexpr bool IsByteEscape(char16_t unit) { return unit >= 0xDC40 && unit <= 0xDCFF; }
 constexpr char16_t ByteEscape(unsigned char byte) { return static_cast<char16_t>(0xDC00 + byte); }
 constexpr unsigned char EscapedByte(char16_t unit) { return static_cast<unsigned char>(unit - 0xDC00); }
 

@@ -115,7 +115,8 @@ void FillEncode(Cp932Tables& t, UConverter* converter, const std::vector<std::ve
     const char16_t unit = t.single[b];
     if (!IsByteEscape(unit)) t.encode[unit] = static_cast<std::uint16_t>(b);
   }
-  for (unsigned b = 0x80; b < 256; ++b) t.encode[ByteEscape(static_cast<unsigned char>(b))] = static_cast<std::uint16_t>(b);
+  // Trail bytes of a pair kept as bytes start at 0x40.
+  for (unsigned b = 0x40; b < 256; ++b) t.encode[ByteEscape(static_cast<unsigned char>(b))] = static_cast<std::uint16_t>(b);
   for (std::size_t unit = 0x80; unit < sources.size(); ++unit) {
     const auto& forms = sources[unit];
     if (forms.empty() || t.encode[unit] != 0) continue;

@@ -29,9 +29,11 @@ UString DecodeCp932(std::string_view bytes) {
       const char16_t unit = t.pair[(b << 8) | trail];
       if (unit == kNotWrittenForm) {
         // A duplicate's other form: kept as its bytes, so it is written back
-        // unchanged instead of as the form cp932 prefers.
+        // unchanged instead of as the form cp932 prefers. Both bytes are
+        // escapes: an ASCII trail ("\" in ED 5C) is no character of the
+        // text, and must not escape a quote or open a comment.
         *o++ = ByteEscape(static_cast<unsigned char>(b));
-        *o++ = trail < 0x80 ? static_cast<char16_t>(trail) : ByteEscape(static_cast<unsigned char>(trail));
+        *o++ = ByteEscape(static_cast<unsigned char>(trail));
         i += 2;
         continue;
       }

@@ -126,11 +126,10 @@ UString ShowSjisOtherForms(UStringView text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
     // DecodeCp932 reads pairs from the left, and a pair it keeps as bytes
-    // comes out as the lead's escape and the trail as itself (ASCII) or as
-    // an escape; reading the same way keeps to its pairs.
-    if (IsByteEscape(unit) && i + 1 < text.size() && (text[i + 1] < 0x80 || IsByteEscape(text[i + 1]))) {
+    // comes out as two escapes; reading the same way keeps to its pairs.
+    if (IsByteEscape(unit) && i + 1 < text.size() && IsByteEscape(text[i + 1])) {
       const unsigned char lead = EscapedByte(unit);
-      const unsigned char trail = text[i + 1] < 0x80 ? static_cast<unsigned char>(text[i + 1]) : EscapedByte(text[i + 1]);
+      const unsigned char trail = EscapedByte(text[i + 1]);
       if (const char16_t character = Cp932OtherForm(lead, trail); character != 0) {
         // Only the NEC-selected IBM codes; other duplicates stay as bytes.
         if (lead == 0xED || lead == 0xEE) {

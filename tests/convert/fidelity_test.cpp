@@ -134,6 +134,13 @@ TEST(Fidelity, UndecodableBytesAndZeroBytesComeBackUnchanged) {
       {"utf8.c", "\xEF\xBB\xBFx = \"\xFF\xC0 \xE6\x97\xA5\xF0\x9F\x98\x80\"; // \xE6\x97\xA5\n\xED\xA0\x80 y;\n",
        "\xEF\xBB\xBFx = \"\xFF\xC0 \xE6\x97\xA5\xF0\x9F\x98\x80\"; \n\xED\xA0\x80 y;\n"},
       {"zero.c", "int z = 0; // c\nchar n = '\0';\n"s, "int z = 0; \nchar n = '\0';\n"s},
+      // NEC-selected codes with an ASCII trail byte, kept as their bytes: the
+      // trail is no backslash before a quote, nor a backquote ending a
+      // template, so the strings after them stay strings.
+      {"nec.c", "/* \x93\xFA */\nchar *s = \"\xED\x5C\"; char *x = \"/*\"; int y = 1; /* c */\n",
+       "char *s = \"\xED\x5C\"; char *x = \"/*\"; int y = 1; \n"},
+      {"nec.js", "// \x93\xFA\nlet s = `\xED\x60`; let u = \"http://x\"; // c\n",
+       "let s = `\xED\x60`; let u = \"http://x\"; \n"},
   };
   for (const auto& c : cases) WriteBytes(dir / (std::string("src/") + c.name), c.source);
   Rig rig;

@@ -188,7 +188,7 @@ TEST(ShowSjisOtherForms, NecSelectedIbmCodesReadAsTheirCharacters) {
       {"a lone lead before it starts nothing", "\x81\xED\x40", u"\xDC81\u7E8A"},
       {"the second byte of a pair is no lead", "\xED\xED\x40", u"\u6FB5@"},
       {"NEC row 13 form stays bytes", "\x87\x90", u"\xDC87\xDC90"},
-      {"IBM form of a numeral stays bytes", "\xFA\x4A", u"\xDCFAJ"},
+      {"IBM form of a numeral stays bytes", "\xFA\x4A", u"\xDCFA\xDC4A"},
       {"lead at the end stays a byte", "a\xED", u"a\xDCED"},
       {"written IBM form unchanged", "\xFB\xFC", u"髙"},
   };
