@@ -17,13 +17,12 @@ const TOptionSpec kOptYes{"yes", "", "answer Yes to the questions"};
 const TOptionSpec kOptStrict{"strict", "", "exit with status 3 when files or folders were passed over"};
 const TOptionSpec kOptSafeLexing{"safe-lexing", "",
                                  "read each language's strings, regexes and markup: markers inside them are no "
-                                 "comments (the default; CheckBox12)"};
+                                 "comments (the default)"};
 const TOptionSpec kOptPlainLexing{"plain-lexing", "",
-                                  "the earlier reading: a marker is a comment anywhere outside double quotes "
-                                  "(CheckBox12 unticked)"};
+                                  "the earlier reading: a marker is a comment anywhere outside double quotes"};
 const TOptionSpec kOptRemoveWorking{"remove-working-comments", "",
                                     "tick comments that do work (licence notices, magic comments, directives) like "
-                                    "any other (CheckBox14 unticked)"};
+                                    "any other"};
 const TOptionSpec kOptJobs{"jobs", "N",
                            "read and convert files on N threads (default: one per core but the run's own; 1: one "
                            "reader)"};

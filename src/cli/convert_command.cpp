@@ -17,19 +17,18 @@
 namespace larkspire::cli {
 
 const TOptionSpec kOptConvertCsv{"csv", "FILE", "write the check list, as converted, to FILE"};
-const TOptionSpec kOptSkipUncommented{"skip-uncommented", "", "do not copy files without comments (CheckBox1 unticked)"};
-const TOptionSpec kOptNoSingleLine{"no-single-line", "", "keep the // comments (CheckBox2 unticked)"};
-const TOptionSpec kOptNoBlock{"no-block", "", "keep the block comments (CheckBox3 unticked)"};
-const TOptionSpec kOptKeepJapanese{"keep-japanese", "", "keep single-line comments with Japanese (CheckBox4)"};
+const TOptionSpec kOptSkipUncommented{"skip-uncommented", "", "do not copy files without comments"};
+const TOptionSpec kOptNoSingleLine{"no-single-line", "", "keep the // comments"};
+const TOptionSpec kOptNoBlock{"no-block", "", "keep the block comments"};
+const TOptionSpec kOptKeepJapanese{"keep-japanese", "", "keep single-line comments with Japanese"};
 const TOptionSpec kOptKeepJapaneseLineStart{"keep-japanese-line-start", "",
-                                            "keep Japanese single-line comments at line start (CheckBox8)"};
-const TOptionSpec kOptKeepSeparated{"keep-separated", "", "keep comment lines between separator lines (CheckBox7)"};
-const TOptionSpec kOptKeepBlankLines{"keep-blank-lines", "", "do not delete blank lines (CheckBox10 unticked)"};
-const TOptionSpec kOptTrimLeading{"trim-leading", "", "delete spaces and tabs at line start (CheckBox11)"};
-const TOptionSpec kOptJoinLines{"join-lines", "", "save without line breaks (CheckBox9)"};
+                                            "keep Japanese single-line comments at line start"};
+const TOptionSpec kOptKeepSeparated{"keep-separated", "", "keep comment lines between separator lines"};
+const TOptionSpec kOptKeepBlankLines{"keep-blank-lines", "", "do not delete blank lines"};
+const TOptionSpec kOptTrimLeading{"trim-leading", "", "delete spaces and tabs at line start"};
+const TOptionSpec kOptJoinLines{"join-lines", "", "save without line breaks"};
 const TOptionSpec kOptCopyOthers{"copy-others", "",
-                                 "also copy every other file below SRC unchanged, links inside SRC as links "
-                                 "(CheckBox13)"};
+                                 "also copy every other file below SRC unchanged, links inside SRC as links"};
 const TOptionSpec kOptList{"list", "FILE",
                            "convert by a check list saved before (CSV, maybe edited) instead of checking SRC"};
 

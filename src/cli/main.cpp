@@ -21,7 +21,10 @@ void PrintOptions(std::FILE* out, std::span<const TOptionSpec* const> options) {
     std::string left("--");
     left.append(option->name);
     if (!option->valueName.empty()) left.append(" ").append(option->valueName);
-    std::fprintf(out, "  %-18s %.*s\n", left.c_str(), static_cast<int>(option->help.size()), option->help.data());
+    // A name too long for the column puts its text on a line of its own.
+    if (left.size() > 18) std::fprintf(out, "  %s\n%21s", left.c_str(), "");
+    else std::fprintf(out, "  %-18s ", left.c_str());
+    std::fprintf(out, "%.*s\n", static_cast<int>(option->help.size()), option->help.data());
   }
 }
 

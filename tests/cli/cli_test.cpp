@@ -294,6 +294,22 @@ TEST_F(CliTest, HelpAndVersion) {
   run = Run({"check", "--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("--updated-only"), std::string::npos);
+  // Options are told by what they do, never by the window's designer
+  // names, and each text starts in its column.
+  for (const char* command : {"check", "convert"}) {
+    SCOPED_TRACE(command);
+    run = Run({command, "--help"});
+    EXPECT_EQ(run.out.find("CheckBox"), std::string::npos) << run.out;
+    for (std::size_t at = run.out.find("\n  --"); at != std::string::npos; at = run.out.find("\n  --", at + 1)) {
+      const std::size_t end = run.out.find('\n', at + 1);
+      const std::string line = run.out.substr(at + 1, end - at - 1);
+      if (line.find(' ', 4) == std::string::npos) {
+        EXPECT_EQ(run.out.substr(end + 1, 21), std::string(21, ' ')) << line;  // the text on the next line
+      } else {
+        EXPECT_TRUE(line.size() > 21 && line[20] == ' ' && line[21] != ' ') << line;
+      }
+    }
+  }
   run = Run({"--version"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string("larkspire-cli ") + LARKSPIRE_VERSION_TEXT + "\n");
