@@ -466,9 +466,9 @@ class TOpenRow {
       if (end < text.size()) text.resize(end);
       return text;
     }
-    // A long comment is judged by its start: every form shows there.
-    constexpr int kLines = 64;
-    for (int n = m_line + 1; m_hasEnd && n <= std::min(m_endLine, m_line + kLines); ++n) (text += u'\n') += at(n);
+    // The whole comment: a docblock may name its licence after a hundred
+    // lines of prose.
+    for (int n = m_line + 1; m_hasEnd && n <= m_endLine; ++n) (text += u'\n') += at(n);
     return text;
   }
   void KeepIfWorking() {

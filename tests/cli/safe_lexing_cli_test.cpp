@@ -76,12 +76,18 @@ TEST(SafeLexingCli, HelpNamesTheFlag) {
 // them like any other. GCC then still builds the C file with
 // -Werror=implicit-fallthrough.
 TEST(SafeLexingCli, WorkingCommentsStayUnlessTheFlagSaysOtherwise) {
+  // A docblock that names its licence after a hundred lines of prose.
+  std::string prose;
+  for (int i = 0; i < 120; ++i) prose += " * line " + std::to_string(i) + "\n";
+  const std::string docblock = "/**\n * Doc\n" + prose + " * @license MIT\n */\n";
   const struct {
-    const char* name;
-    const char* source;
-    const char* kept;  // by default
-    const char* cut;   // with --remove-working-comments
+    std::string name;
+    std::string source;
+    std::string kept;  // by default
+    std::string cut;   // with --remove-working-comments
   } files[] = {
+      {"long.php", "<?php\n" + docblock + "class A {} // c\n", "<?php\n" + docblock + "class A {} \n",
+       "<?php\nclass A {} \n"},
       {"a.rb", "# frozen_string_literal: true\n# note\nputs 'x' # say\n",
        "# frozen_string_literal: true\nputs 'x' \n", "puts 'x' \n"},
       // Only a working comment: the file is written all the same.
