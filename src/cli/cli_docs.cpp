@@ -70,6 +70,15 @@ std::string ZshQuoted(std::string_view text) {
   return out;
 }
 
+std::string MarkdownCell(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '|' || c == '\\' || c == '*' || c == '_' || c == '<') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ManPage(std::string_view version) {
@@ -183,6 +192,18 @@ std::string ZshCompletion() {
     out += "          '--help[show this text]' \\\n          '*:folder:_files -/' ;;\n";
   }
   out += "    esac ;;\nesac\n";
+  return out;
+}
+
+std::string ReadmeOptionsTable() {
+  std::string out = "| Command | Option | Value | What it does |\n|---|---|---|---|\n";
+  for (const TCliCommand& command : CliCommands()) {
+    for (const TOptionSpec* option : command.options) {
+      out += "| `" + std::string(command.name) + "` | `" + Option(*option) + "` | ";
+      if (!option->valueName.empty()) out += "`" + std::string(option->valueName) + "`";
+      out += " | " + MarkdownCell(option->help) + " |\n";
+    }
+  }
   return out;
 }
 

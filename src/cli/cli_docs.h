@@ -1,6 +1,6 @@
 #pragma once
-// The documents made from the command table (the man page and the shell
-// completions), so none of them can say other
+// The documents made from the command table (the man page, the shell
+// completions, the README's options table), so none of them can say other
 // than what --help prints and the parser accepts.
 
 #include <string>
@@ -14,5 +14,8 @@ std::string ManPage(std::string_view version);
 std::string BashCompletion();
 // A zsh completion file (#compdef larkspire-cli).
 std::string ZshCompletion();
+// The Markdown table of every command's options: command, option, value,
+// what it does.
+std::string ReadmeOptionsTable();
 
 }  // namespace larkspire::cli

@@ -1,5 +1,5 @@
 // larkspire-cli-docs: writes one document made from the command table, for
-// the build. Not installed.
+// the build and for the README check. Not installed.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
   if (kind == "man") text = larkspire::cli::ManPage(LARKSPIRE_VERSION);
   else if (kind == "bash") text = larkspire::cli::BashCompletion();
   else if (kind == "zsh") text = larkspire::cli::ZshCompletion();
+  else if (kind == "readme") text = larkspire::cli::ReadmeOptionsTable();
   if (text.empty() || argc > 3) {
-    std::fputs("usage: larkspire-cli-docs man|bash|zsh [OUT]\n", stderr);
+    std::fputs("usage: larkspire-cli-docs man|bash|zsh|readme [OUT]\n", stderr);
     return 2;
   }
   std::FILE* out = argc == 3 ? std::fopen(argv[2], "wb") : stdout;
