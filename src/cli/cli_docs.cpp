@@ -8,19 +8,6 @@ namespace larkspire::cli {
 
 namespace {
 
-// As the usage states them.
-constexpr std::string_view kDescription =
-    "Removes comments from source trees; the same engine as the Larkspire window.";
-struct TExitStatus {
-  int status;
-  std::string_view meaning;
-};
-constexpr TExitStatus kExitStatuses[] = {
-    {kExitOk, "done"},
-    {kExitFailure, "the run failed or was aborted"},
-    {kExitUsage, "bad usage"},
-    {kExitSkipped, "done with --strict but files or folders were passed over"},
-};
 constexpr TOptionSpec kHelpOption{"help", "", "show this text"};
 
 std::string Option(const TOptionSpec& option) { return "--" + std::string(option.name); }
@@ -91,7 +78,7 @@ std::string ManPage(std::string_view version) {
     out += ".B larkspire\\-cli\n" + Roff(command.synopsis) + "\n.br\n";
   }
   out += ".B larkspire\\-cli\n\\-\\-help | \\-\\-version\n";
-  out += ".SH DESCRIPTION\n" + Roff(kDescription) + "\n";
+  out += ".SH DESCRIPTION\n" + Roff(kCliDescription) + "\n";
   out += ".PP\nEach file keeps its encoding (Shift_JIS, EUC\\-JP, ISO\\-2022\\-JP, UTF\\-8), its line breaks "
          "and its EOF code.\nOptions may stand anywhere, as\n.B \\-\\-name VALUE\nor\n.BR \\-\\-name=VALUE ;\n"
          "after\n.B \\-\\-\nevery word is an operand.\n";

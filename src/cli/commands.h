@@ -22,6 +22,21 @@ struct TCliCommand {
 // The registered commands, in the order the usage lists them.
 std::span<const TCliCommand> CliCommands();
 
+// What the program does, and what each exit status means: the usage and
+// the man page both say it from here.
+inline constexpr std::string_view kCliDescription =
+    "Removes comments from source trees; the same engine as the Larkspire window.";
+struct TExitStatus {
+  int status;
+  std::string_view meaning;
+};
+inline constexpr TExitStatus kExitStatuses[] = {
+    {kExitOk, "done"},
+    {kExitFailure, "the run failed or was aborted"},
+    {kExitUsage, "bad usage"},
+    {kExitSkipped, "done with --strict but files or folders were passed over"},
+};
+
 // The options shared by the run commands (see cli_session.h).
 extern const TOptionSpec kOptSettings, kOptNoSubfolders, kOptUpdatedOnly, kOptDest, kOptVerbose, kOptCsv, kOptYes,
     kOptStrict, kOptSafeLexing, kOptPlainLexing, kOptRemoveWorking, kOptQuiet, kOptFormat, kOptOutput, kOptJobs;

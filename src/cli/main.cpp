@@ -29,20 +29,31 @@ void PrintOptions(std::FILE* out, std::span<const TOptionSpec* const> options) {
 }
 
 void PrintUsage(std::FILE* out) {
-  std::fputs("Usage: larkspire-cli COMMAND ARGUMENTS [options]\n\n"
-             "Removes comments from source trees; the same engine as the Larkspire window.\n\n"
-             "Commands:\n",
-             out);
+  std::fprintf(out, "Usage: larkspire-cli COMMAND ARGUMENTS [options]\n\n%.*s\n\nCommands:\n",
+               static_cast<int>(kCliDescription.size()), kCliDescription.data());
   for (const TCliCommand& command : CliCommands()) {
     std::fprintf(out, "  larkspire-cli %.*s\n      %.*s\n", static_cast<int>(command.synopsis.size()),
                  command.synopsis.data(), static_cast<int>(command.summary.size()), command.summary.data());
   }
   std::fputs("\nRun 'larkspire-cli COMMAND --help' for the options of a command.\n"
              "  --help             show this text\n"
-             "  --version          show the version\n"
-             "\nExit status: 0 done, 1 the run failed or was aborted, 2 bad usage,\n"
-             "3 done with --strict but files or folders were passed over.\n",
+             "  --version          show the version\n",
              out);
+  // "Exit status: 0 done, 1 ...", wrapped at 72 columns.
+  std::string line = "\nExit status:";
+  std::size_t column = line.size() - 1;
+  for (std::size_t i = 0; i < std::size(kExitStatuses); ++i) {
+    const std::string entry = std::to_string(kExitStatuses[i].status) + " " +
+                              std::string(kExitStatuses[i].meaning) + (i + 1 < std::size(kExitStatuses) ? "," : ".");
+    if (column + 1 + entry.size() > 72) {
+      line += "\n" + entry;
+      column = entry.size();
+    } else {
+      line += " " + entry;
+      column += 1 + entry.size();
+    }
+  }
+  std::fprintf(out, "%s\n", line.c_str());
 }
 
 void PrintCommandHelp(const TCliCommand& command) {
